@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "input/samples.h"
-#include "run/format.h"
+#include "core/format.h"
 
 #include "run/run_state.h"
 #include "spectrum/spectrum.h"

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
-#include "run/random.h"
-#include "run/run_state.h"
+#include "baseline/trial_state.h"
+#include "core/answers.h"
+#include "core/random.h"
+#include "input/time_history.h"
 
 namespace basetrim {
 
@@ -26,8 +29,10 @@ void set_knot_values(trial_state& ts, const time_history& th);
 
 // Evaluates the baseline through the knots at every sample, sets residual to
 // input minus baseline where a knot interval holds the sample, and measures
-// the residual's extremes and sum of squares.
-void eval_baseline(trial_state& ts, const time_history& th);
+// the residual's extremes and sum of squares. The baseline itself is kept in
+// `baseline_out` (one entry per sample, 0 where no interval holds the
+// sample) when that is not empty; the trials keep only the residual.
+void eval_baseline(trial_state& ts, const time_history& th, std::span<double> baseline_out = {});
 
 // True when knot_t[0 .. nn-1] never decreases (and holds no NaN).
 bool knots_sorted(const double* knot_t, int32_t nn);

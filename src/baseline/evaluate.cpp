@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "baseline/baseline.h"
-#include "run/limits.h"
-#include "run/output.h"
+#include "core/limits.h"
+#include "core/output.h"
 
 namespace basetrim {
 
@@ -181,7 +181,7 @@ void knot_coverage(const trial_state& ts, double dt, double& lo, double& hi) {
     }
 }
 
-void eval_baseline(trial_state& ts, const time_history& th) {
+void eval_baseline(trial_state& ts, const time_history& th, std::span<double> baseline_out) {
     ts.ms = 0;
     ts.resid_max = -1e90;
     ts.resid_min = 1e90;
@@ -192,8 +192,7 @@ void eval_baseline(trial_state& ts, const time_history& th) {
     const double* ky = ts.knot_y;
     const double* xa = th.xa.data();
     const double* amp = th.amp_in.data();
-    // A workspace without a baseline array keeps only the residual.
-    double* base = ts.baseline.empty() ? nullptr : ts.baseline.data();
+    double* base = baseline_out.empty() ? nullptr : baseline_out.data();
     double* res = ts.residual.data();
     const double w2 = 2.0 * th.dt;
 
@@ -217,7 +216,8 @@ void check_residual(trial_state& ts, int32_t n) {
     con.printf("\n rms=%8.4g \n\n", ts.rms);
     con.printf("\n rms error  ms=%8.4g  n=%ld  nn=%ld\n", ts.ms, static_cast<long>(n), static_cast<long>(ts.nn));
     for (int32_t k = 0; k < ts.nn; ++k) con.printf(" %12.6g \t %12.6g \n", ts.knot_t[k], ts.knot_y[k]);
-    fatal_stop();
+    fatal_stop(stop_concern::residual, "the rms of the residual is outside [1e-20, 1e20]: the record is all zero, "
+                                       "far too small or large, or not finite");
 }
 
 }  // namespace basetrim

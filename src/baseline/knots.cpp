@@ -2,8 +2,8 @@
 #include <utility>
 
 #include "baseline/baseline.h"
-#include "run/exchange.h"
-#include "run/limits.h"
+#include "core/exchange.h"
+#include "core/limits.h"
 
 namespace basetrim {
 

@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "baseline/baseline.h"
-#include "run/limits.h"
-#include "run/output.h"
+#include "core/limits.h"
+#include "core/output.h"
 
 namespace basetrim {
 
@@ -112,7 +112,7 @@ void set_knot_values(trial_state& ts, const time_history& th) {
     ts.knot_y[nn - 1] = n > 0 ? amp[n - 1] : 0.0;
     if (nn < 3) {
         ts.console.put("\n nn error \n");
-        fatal_stop();
+        fatal_stop(stop_concern::knots, "the trial has fewer than 3 knots");
     }
 }
 

@@ -44,9 +44,9 @@ int64_t count_header_lines(text_in& in, out_text& con) {
         ++line_no;
     }
     if (in.failed())
-        stop_run(con, "cannot read the input file %s (%s)", in.name().c_str(), error_text(in.error()).c_str());
+        stop_run(con, stop_concern::input_file, "cannot read the input file %s (%s)", in.name().c_str(), error_text(in.error()).c_str());
     if (!in.rewind())
-        stop_run(con, "cannot go back to the start of the input file %s (%s)", in.name().c_str(),
+        stop_run(con, stop_concern::input_file, "cannot go back to the start of the input file %s (%s)", in.name().c_str(),
                  error_text(in.error()).c_str());
     con.printf("\n %ld header lines detected \n\n", static_cast<long>(header_count));
     for (int64_t k = 0; k < header_count; ++k) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "run/output.h"
-#include "run/text_in.h"
+#include "core/output.h"
+#include "core/text_in.h"
 
 namespace basetrim {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "run/limits.h"
+#include "core/limits.h"
 
 namespace basetrim {
 
@@ -47,7 +47,7 @@ void read_samples(time_history& th, text_in& in, out_text& con, int64_t header_c
         if (!parse_sample(line, t, a)) {
             std::string shown(line.substr(0, 60));
             while (!shown.empty() && is_space(static_cast<unsigned char>(shown.back()))) shown.pop_back();
-            stop_run(con, "line %ld of the input file %s does not hold a time and an amplitude: \"%s\"",
+            stop_run(con, stop_concern::input_file, "line %ld of the input file %s does not hold a time and an amplitude: \"%s\"",
                      static_cast<long>(line_no), in.name().c_str(), shown.c_str());
         }
         if (!std::isfinite(t) && bad_time_line == 0) bad_time_line = line_no;
@@ -55,7 +55,7 @@ void read_samples(time_history& th, text_in& in, out_text& con, int64_t header_c
         th.amp_in.push_back(a);
     }
     if (in.failed())
-        stop_run(con, "cannot read the input file %s (%s)", in.name().c_str(), error_text(in.error()).c_str());
+        stop_run(con, stop_concern::input_file, "cannot read the input file %s (%s)", in.name().c_str(), error_text(in.error()).c_str());
     if (more)
         con.printf("\n Warning: the input file holds more than %ld samples; only the first %ld are used. \n",
                    static_cast<long>(max_samples), static_cast<long>(max_samples));
@@ -80,17 +80,17 @@ void read_samples(time_history& th, text_in& in, out_text& con, int64_t header_c
     con.printf("\n n = %ld \n", static_cast<long>(th.n));
 
     if (th.n < 2)
-        stop_run(con, "the input file holds %ld sample%s; at least 2 are needed for a time base",
+        stop_run(con, stop_concern::record, "the input file holds %ld sample%s; at least 2 are needed for a time base",
                  static_cast<long>(th.n), th.n == 1 ? "" : "s");
     if (bad_time_line)
-        stop_run(con, "the time on line %ld of the input file is not finite", static_cast<long>(bad_time_line));
+        stop_run(con, stop_concern::record, "the time on line %ld of the input file is not finite", static_cast<long>(bad_time_line));
     if (!(duration > 0))
-        stop_run(con, "the last time %g is not after the first time %g; the record must span a time",
+        stop_run(con, stop_concern::record, "the last time %g is not after the first time %g; the record must span a time",
                  th.xlast, first);
     if (th.xlast < 0)
-        stop_run(con, "the last time %g is below zero; the record must end at time zero or later", th.xlast);
+        stop_run(con, stop_concern::record, "the last time %g is below zero; the record must end at time zero or later", th.xlast);
     if (!((tail_time / th.dt) * tail_factor < 2147483648.0))
-        stop_run(con, "the sample interval %g s is too short; it must be at least %g s", th.dt,
+        stop_run(con, stop_concern::record, "the sample interval %g s is too short; it must be at least %g s", th.dt,
                  tail_time * tail_factor / 2147483647.0);
 }
 

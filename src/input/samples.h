@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "run/output.h"
-#include "run/run_state.h"
-#include "run/text_in.h"
+#include "core/output.h"
+#include "input/time_history.h"
+#include "core/text_in.h"
 
 namespace basetrim {
 

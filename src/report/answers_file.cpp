@@ -5,40 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "run/dialogue.h"
-#include "run/limits.h"
-#include "run/text_in.h"
+#include "core/dialogue.h"
+#include "core/limits.h"
+#include "core/prompts.h"
+#include "core/text_in.h"
 
 namespace basetrim::report {
 
 namespace {
-
-enum class kind { name, real, integer, key };
-
-struct slot {
-    const char* prompt;  // the question, in the words of the answers table
-    kind k;
-};
-
-// The answers in the order basetrim asks for them.
-const slot slots[] = {
-    {"input file", kind::name},
-    {"output file 1 (baseline)", kind::name},
-    {"output file 2 (corrected record)", kind::name},
-    {"SRS output file 3", kind::name},
-    {"coefficient file", kind::name},
-    {"dmax weight", kind::real},
-    {"slope weight", kind::real},
-    {"number of trials", kind::integer},
-    {"arbitrary integer", kind::integer},
-    {"first coordinate, frequency (Hz)", kind::real},
-    {"first coordinate, amplitude", kind::real},
-    {"second coordinate, frequency (Hz)", kind::real},
-    {"second coordinate, amplitude", kind::real},
-    {"maximum exponent", kind::real},
-    {"maximum number of points", kind::integer},
-    {"final key", kind::key},
-};
 
 // A whole token as "%lf" reads it.
 bool to_real(const std::string& tok, double& value) { return basetrim::convert_real(tok, value); }
@@ -71,49 +45,59 @@ void parse_answers(const std::string& text, const std::string& name, report_requ
 
     // Convert each token by the form of its prompt; a missing or
     // unconvertible answer names its place and its prompt.
-    constexpr size_t required = std::size(slots) - 1;  // the final key may be missing
+    constexpr size_t required = answer_count - 1;  // the final key may be missing
     if (tokens.size() < required) {
         throw report_error(name + ": the answers end after " + std::to_string(tokens.size()) +
                            " of the " + std::to_string(required) + " answers, before the " +
-                           slots[tokens.size()].prompt);
+                           prompts[tokens.size()].meaning);
     }
     answers& a = req.ans;
-    std::string* names[] = {&a.input_name, &a.baseline_name, &a.corrected_name, &a.srs_name, &a.coef_name};
-    double* reals[] = {&a.dmax_weight, &a.slope_weight, &a.ref_freq[0], &a.ref_amp[0],
-                       &a.ref_freq[1],  &a.ref_amp[1],   &a.max_exponent};
-    int32_t* ints[] = {&a.ntrials, &a.seed_skip, &a.max_points};
-    size_t name_i = 0, real_i = 0, int_i = 0;
+    double real[answer_count] = {};    // the real answers, by id
+    int32_t integer[answer_count] = {};  // the whole-number answers, by id
     req.given.clear();
-    for (size_t i = 0; i < std::size(slots); ++i) {
-        const slot& s = slots[i];
+    for (const prompt& p : prompts) {
+        const size_t i = p.id;
         const std::string t = i < tokens.size() ? tokens[i] : "";
-        const std::string place = name + ": answer " + std::to_string(i + 1) + ", the " + s.prompt + ", ";
-        given_answer g{s.prompt, t, ""};
-        switch (s.k) {
-        case kind::name:
+        const std::string place = name + ": answer " + std::to_string(i + 1) + ", the " + p.meaning + ", ";
+        given_answer g{p.meaning, t, ""};
+        switch (p.form) {
+        case answer_form::name:
             if (t.size() >= static_cast<size_t>(name_capacity))
                 throw report_error(place + "is longer than " + std::to_string(name_capacity - 1) + " characters");
-            *names[name_i++] = t;
             break;
-        case kind::real:
-            if (!to_real(t, *reals[real_i++])) throw report_error(place + "is not a number: " + quoted(t));
+        case answer_form::real:
+            if (!to_real(t, real[i])) throw report_error(place + "is not a number: " + quoted(t));
             break;
-        case kind::integer:
-            if (!to_int(t, *ints[int_i])) throw report_error(place + "is not a whole number: " + quoted(t));
-            ++int_i;
+        case answer_form::integer:
+            if (!to_int(t, integer[i])) throw report_error(place + "is not a whole number: " + quoted(t));
             break;
-        case kind::key:
+        case answer_form::key:
             if (t.empty()) g.note = "none: the answers end before it";
             break;
         }
         req.given.push_back(std::move(g));
     }
+    a.input_name = tokens[answer_input];
+    a.baseline_name = tokens[answer_baseline];
+    a.corrected_name = tokens[answer_corrected];
+    a.srs_name = tokens[answer_srs];
+    a.coef_name = tokens[answer_coef];
+    a.dmax_weight = real[answer_dmax_weight];
+    a.slope_weight = real[answer_slope_weight];
+    a.ntrials = integer[answer_ntrials];
+    a.seed_skip = integer[answer_seed];
+    a.ref_freq[0] = real[answer_freq1];
+    a.ref_amp[0] = real[answer_amp1];
+    a.ref_freq[1] = real[answer_freq2];
+    a.ref_amp[1] = real[answer_amp2];
+    a.max_exponent = real[answer_max_exponent];
+    a.max_points = integer[answer_max_points];
 
     // What the run made of the answers that it does not take as given.
-    req.given[13].note = "read, not used: the knot draw always works with -1";
-    if (a.max_points < min_points) req.given[14].note = "raised to " + std::to_string(min_points);
-    if (tokens.size() > std::size(slots))
-        req.given.back().note = std::to_string(tokens.size() - std::size(slots)) + " further tokens not read";
+    req.given[answer_max_exponent].note = "read, not used: the knot draw always works with -1";
+    if (a.max_points < min_points) req.given[answer_max_points].note = "raised to " + std::to_string(min_points);
+    if (tokens.size() > answer_count)
+        req.given[answer_key].note = std::to_string(tokens.size() - answer_count) + " further tokens not read";
     req.answers_name = name;
 }
 

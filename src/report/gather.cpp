@@ -7,8 +7,8 @@
 #include "input/header.h"
 #include "input/samples.h"
 #include "report/result_files.h"
-#include "run/text_in.h"
-#include "spectrum/spectrum.h"
+#include "core/text_in.h"
+#include "spectrum/plan.h"
 
 namespace basetrim::report {
 
@@ -55,16 +55,6 @@ std::string one_line(const std::string& text) {
     return out;
 }
 
-std::string stop_message(const std::string& console) {
-    size_t at = console.rfind(" Stop:");
-    if (at != std::string::npos) return one_line(console.substr(at + 6));
-    size_t end = console.find_last_not_of(" \t\r\n");
-    if (end == std::string::npos) return "";
-    size_t start = console.find_last_of('\n', end);
-    start = start == std::string::npos ? 0 : start + 1;
-    return one_line(console.substr(start, end + 1 - start));
-}
-
 report_data gather_report(const report_request& req) {
     report_data d;
     d.req = req;
@@ -80,8 +70,8 @@ report_data gather_report(const report_request& req) {
         try {
             const int64_t header_count = count_header_lines(in, con);
             read_samples(d.th, in, con, header_count);
-        } catch (const run_stop&) {
-            const std::string m = stop_message(con.str());
+        } catch (const run_stop& stop) {
+            const std::string& m = stop.message;
             throw report_error(m.find(a.input_name) != std::string::npos ? m : a.input_name + ": " + m);
         }
     }
@@ -131,15 +121,15 @@ report_data gather_report(const report_request& req) {
     out_text setup_lines;
     try {
         plan_spectrum(*d.plan, a, th, setup_lines);
-    } catch (const run_stop&) {
-        d.plan_message = stop_message(setup_lines.str());
+    } catch (const run_stop& stop) {
+        d.plan_message = stop.message;
         d.plan.reset();
     }
     if (d.plan) {
-        d.before = run_spectrum(*d.plan, th.amp_in);
-        d.after = run_spectrum(*d.plan, d.corrected);
+        d.before = measure_spectrum(*d.plan, th.amp_in);
+        d.after = measure_spectrum(*d.plan, d.corrected);
     } else {
-        d.before.messages = d.after.messages = d.plan_message;
+        d.before.problem = d.after.problem = d.plan_message;
     }
 
     // SRS output file 3: the grid of this record, and values that agree

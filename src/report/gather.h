@@ -8,7 +8,8 @@
 
 #include "report/numbers.h"
 #include "report/request.h"
-#include "run/run_state.h"
+#include "input/time_history.h"
+#include "spectrum/plan.h"
 
 namespace basetrim::report {
 
@@ -25,8 +26,8 @@ struct report_data {
     std::vector<double> knot_y;
     std::unique_ptr<spectrum_plan> plan;  // grid and reference line of the record
     std::string plan_message;          // why there is no grid, or ""
-    spectrum_result before;            // spectrum of the record
-    spectrum_result after;             // spectrum of the corrected record
+    shown_spectrum before;             // spectrum of the record
+    shown_spectrum after;              // spectrum of the corrected record
     std::vector<double> srs_pos;       // SRS output file 3 as written: positive spectrum
     std::vector<double> srs_neg;       // magnitude of the negative spectrum
     double srs_difference = -1;        // largest relative difference from `after`, -1 when not compared
@@ -38,10 +39,6 @@ struct report_data {
 // report_error when a file cannot be read, is garbled or belongs to
 // another record.
 report_data gather_report(const report_request& req);
-
-// The message of a run stop in a console text: from its " Stop:" line on,
-// or its last line, without surrounding blanks and line ends.
-std::string stop_message(const std::string& console);
 
 // Runs of white space as single blanks, without blanks at the ends.
 std::string one_line(const std::string& text);

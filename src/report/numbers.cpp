@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "spectrum/spectrum.h"
+#include "core/output.h"
+#include "spectrum/engine.h"
 
 namespace basetrim::report {
 
@@ -12,25 +13,23 @@ std::vector<double> velocity(const std::vector<double>& t, const std::vector<dou
     return v;
 }
 
-spectrum_result run_spectrum(const spectrum_plan& plan, const std::vector<double>& signal) {
-    // The spectrum run works on a trial's workspace: lend it the signal as
-    // the residual. A stop leaves its message in the workspace's console.
-    spectrum_result r;
-    auto ts = std::make_unique<trial_state>();
-    ts->residual = signal;
-    try {
-        spectrum_run(*ts, plan, static_cast<int32_t>(signal.size()));
-    } catch (const run_stop&) {
-        r.messages = ts->console.str();
-        return r;
+shown_spectrum measure_spectrum(const spectrum_plan& plan, std::span<const double> signal) {
+    shown_spectrum s;
+    auto work = std::make_unique<spectrum_work>();
+    const spectrum_result r = compute_spectrum(*work, plan, signal);
+    out_text notes;
+    print_spectrum_notes(notes, *work, plan, r);
+    s.messages = notes.str();
+    if (!r.ok()) {
+        s.problem = describe_spectrum_stop(plan, r);
+        return s;
     }
-    r.ok = true;
-    r.messages = ts->console.str();
-    r.pos.assign(ts->xmax, ts->xmax + plan.nspec + 1);
-    r.neg.assign(ts->xmin, ts->xmin + plan.nspec + 1);
-    r.dmax = ts->dmax;
-    r.ave_slope = ts->ave_slope;
-    return r;
+    s.ok = true;
+    s.pos.assign(r.pos.begin(), r.pos.end());
+    s.neg.assign(r.neg.begin(), r.neg.end());
+    s.dmax = r.dmax;
+    s.ave_slope = r.ave_slope;
+    return s;
 }
 
 }  // namespace basetrim::report

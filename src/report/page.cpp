@@ -50,8 +50,8 @@ std::string row(const std::string& head, const std::vector<std::string>& cells) 
     return out + "</tr>\n";
 }
 
-std::string measure(const spectrum_result& s, double v) {
-    return s.ok ? table_number(v) : "not available: " + one_line(s.messages);
+std::string measure(const shown_spectrum& s, double v) {
+    return s.ok ? table_number(v) : "not available: " + s.problem;
 }
 
 // The table of measures before and after the correction.
@@ -162,11 +162,12 @@ std::string notes(const report_data& d) {
 
 std::string spectrum_messages(const report_data& d) {
     std::string out;
-    const auto block = [&](const char* what, const spectrum_result& s) {
-        const std::string m = one_line(s.messages);
-        if (m.empty()) return;
-        out += "<p class=\"note\">" + std::string(what) + (s.ok ? "" : " not available") + ":</p>\n<pre class=\"messages\">" +
-               html_escape(s.messages) + "</pre>\n";
+    const auto block = [&](const char* what, const shown_spectrum& s) {
+        if (!s.ok)
+            out += "<p class=\"note\">" + std::string(what) + " not available: " + html_escape(s.problem) + ".</p>\n";
+        if (one_line(s.messages).empty()) return;
+        out += "<p class=\"note\">" + std::string(what) + (s.ok ? "" : ", the lines basetrim prints") +
+               ":</p>\n<pre class=\"messages\">" + html_escape(s.messages) + "</pre>\n";
     };
     block("Spectrum of the record", d.before);
     block("Spectrum of the corrected record", d.after);

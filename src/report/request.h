@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
+#include "core/answers.h"
 
 namespace basetrim::report {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "report/request.h"
-#include "run/text_in.h"
+#include "core/text_in.h"
 
 namespace basetrim::report {
 

@@ -2,56 +2,61 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
-#include "baseline/baseline.h"
+#include "baseline/trial_state.h"
+#include "core/dialogue.h"
+#include "core/limits.h"
+#include "core/random.h"
 #include "input/header.h"
 #include "input/samples.h"
-#include "run/dialogue.h"
 #include "run/files.h"
-#include "run/limits.h"
-#include "run/random.h"
-#include "run/run_state.h"
+#include "run/run_data.h"
+#include "run/team.h"
 #include "run/trials.h"
 #include "selection/selection.h"
-#include "spectrum/spectrum.h"
+#include "spectrum/plan.h"
 
 namespace basetrim {
 
 namespace {
 
-// The dialogue after the file names, up to the start of the trials.
+// The dialogue after the file names, up to the start of the trials: the
+// weights, the record, the trial count and the draws discarded, the
+// reference coordinates and the spectrum plan, the knot limits. Stops the
+// run on an answer that does not convert or lies out of range, and on the
+// stops of the record and of the plan.
 void ask_and_set_up(run_data& rd, run_files& f, dialogue& d, rng& r) {
     answers& ans = rd.ans;
-    d.con.put("\n\n Enter dmax weight \n");
-    ans.dmax_weight = d.read_real("Enter dmax weight");
-    d.con.put("\n\n Enter slope weight \n");
-    ans.slope_weight = d.read_real("Enter slope weight");
+    ans.dmax_weight = d.ask_real(answer_dmax_weight);
+    ans.slope_weight = d.ask_real(answer_slope_weight);
     d.con.put("\n");
 
     int64_t header_count = count_header_lines(f.input_file, d.con);
     read_samples(rd.th, f.input_file, d.con, header_count);
 
-    d.con.put("\n\n Enter the number of trials \n");
-    ans.ntrials = d.read_int("Enter the number of trials");
+    ans.ntrials = d.ask_int(answer_ntrials);
     if (ans.ntrials > max_trials)
-        stop_run(d.con, "the number of trials %ld is above the limit of %ld", static_cast<long>(ans.ntrials),
-                 static_cast<long>(max_trials));
-    d.con.put("\n\n Enter arbitrary integer. \n");
-    ans.seed_skip = d.read_int("Enter arbitrary integer.");
+        stop_run(d.con, stop_concern::answer, "the number of trials %ld is above the limit of %ld",
+                 static_cast<long>(ans.ntrials), static_cast<long>(max_trials));
+    ans.seed_skip = d.ask_int(answer_seed);
     discard_draws(r, ans.seed_skip);
     d.con.put("\n\n");
 
-    spectrum_setup(rd.plan, ans, d, rd.th);
+    ans.ref_freq[0] = d.ask_real(answer_freq1);
+    ans.ref_amp[0] = d.ask_real(answer_amp1);
+    ans.ref_freq[1] = d.ask_real(answer_freq2);
+    ans.ref_amp[1] = d.ask_real(answer_amp2);
+    d.con.put("\n ref 2 \n");
+    plan_spectrum(rd.plan, ans, rd.th, d.con);
     d.con.printf("\n ntrials=%ld \n", static_cast<long>(ans.ntrials));
 
-    d.con.put("\n Enter the maximum exponent\n");
-    ans.max_exponent = d.read_real("Enter the maximum exponent");
+    ans.max_exponent = d.ask_real(answer_max_exponent);
     ans.max_exponent = -1.0;  // the knot draw always uses this scale
-    d.con.put("\n Enter the maximum number of points for curve-fit\n");
-    ans.max_points = d.read_int("Enter the maximum number of points for curve-fit");
+    ans.max_points = d.ask_int(answer_max_points);
     if (ans.max_points < min_points) ans.max_points = min_points;
     if (ans.max_points > max_knots)
-        stop_run(d.con, "the maximum number of points %ld is above the limit of %ld",
+        stop_run(d.con, stop_concern::answer, "the maximum number of points %ld is above the limit of %ld",
                  static_cast<long>(ans.max_points), static_cast<long>(max_knots));
 }
 
@@ -79,7 +84,6 @@ int run_basetrim(const run_options& opt) {
     run_files f;
     rng r;
     selection sel;
-    trial_workers workers;
     int status = 0;
     try {
         d.con.put("\n basetrim, ver 2.0, June 12, 2008");
@@ -88,26 +92,26 @@ int run_basetrim(const run_options& opt) {
 
         open_files(f, rd.ans, d);
         ask_and_set_up(rd, f, d, r);
+        f.input_file.close();
         if (bank_target_available(opt.target)) rd.plan.target = opt.target;
 
         const time_t start_time = std::time(nullptr);
         print_start_time(d.con, start_time);
 
-        run_trials(workers, sel, r, rd, f, d, start_time, opt.threads);
+        run_trials(trial_loop{rd, sel, r, f.trials, d, start_time}, opt.threads);
 
-        read_trial_records(sel, f, rd.ans.ntrials, d.con);
+        read_trial_records(sel, f.trials, rd.ans.ntrials, d.con);
         rank_trials(sel, rd.ans, d.con);
-        // The result phase takes the first workspace, with a baseline array.
-        workers.ws.resize(1);
-        trial_state& ts = *workers.ws[0];
-        ts.baseline.assign(rd.th.n, 0.0);
-        write_results(ts, sel, rd, f, d.con);
+        auto chosen = std::make_unique<trial_state>();
+        chosen->residual = rd.th.amp_in;
+        write_results(*chosen, sel, rd.th, rd.plan, f.trials, f.results, d.con);
         status = d.read_key();
     } catch (const run_stop& stop) {
         status = stop.status;
     }
     // Whatever way the run ended, everything written so far reaches its file.
-    for (out_stream* s : {&f.baseline_file, &f.corrected_file, &f.srs_file, &f.trial_file, &f.coef_file})
+    for (out_stream* s : {&f.results.baseline_file, &f.results.corrected_file, &f.results.srs_file, &f.trials.out,
+                          &f.results.coef_file})
         if (s->is_open() && !s->close()) {
             d.con.printf("\n Stop: cannot write %s (%s) \n", s->name().c_str(), error_text(s->error()).c_str());
             status = 1;

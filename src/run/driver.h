@@ -2,7 +2,7 @@
 // results, in one fixed order.
 #pragma once
 
-#include "run/run_state.h"
+#include "spectrum/plan.h"
 
 namespace basetrim {
 

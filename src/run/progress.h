@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "run/output.h"
+#include "core/output.h"
 
 namespace basetrim {
 

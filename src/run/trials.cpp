@@ -1,28 +1,24 @@
 #include "run/trials.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <exception>
-#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "baseline/baseline.h"
-#include "run/limits.h"
+#include "core/limits.h"
 #include "run/progress.h"
-#include "selection/selection.h"
-#include "spectrum/spectrum.h"
+#include "run/team.h"
+#include "spectrum/engine.h"
 
 namespace basetrim {
 
 namespace {
 
 constexpr int32_t ring_per_worker = 4;  // trials: between their draw and their output, per worker
-constexpr int max_workers = 256;        // threads: most workers of a run
 
 // One trial between its draw and its output.
 struct trial_slot {
@@ -33,43 +29,168 @@ struct trial_slot {
     out_text block;    // lines of the trial file
     double peak_sym = 0;
     bool stopped = false;
+    run_stop stop;     // why the trial stopped the run, when it did
 };
 
-void print_elapsed(out_text& con, time_t start_time) {
-    con.printf(" %ld sec\n", static_cast<long>(std::time(nullptr) - start_time));
-}
+// The loop's own state beside what it was given: a workspace per worker,
+// the workspace the draws are made on, and the progress line and count.
+struct loop_state {
+    loop_state(const trial_loop& io, int workers)
+        : io(io), bar(io.rd.ans.ntrials, io.d.out), drawer(std::make_unique<trial_state>()) {
+        for (int w = 0; w < workers; ++w) {
+            ws.push_back(std::make_unique<trial_state>());
+            ws.back()->residual = io.rd.th.amp_in;
+        }
+    }
+    const trial_loop& io;
+    progress_bar bar;
+    std::unique_ptr<trial_state> drawer;
+    std::vector<std::unique_ptr<trial_state>> ws;
+    int32_t progress = 0;  // trials since the last progress line
+};
 
-// The draw of trial `trial`, with the progress line before it.
-void draw_trial(trial_slot& slot, trial_state& drawer, int32_t trial, int32_t& progress, rng& r, const run_data& rd,
-                time_t start_time) {
+// The draw of trial `trial` into its slot, with the progress line before it.
+void draw_trial(loop_state& ls, trial_slot& slot, int32_t trial) {
     slot.trial = trial;
     slot.stopped = false;
     slot.console.clear();
     slot.block.clear();
-    if (++progress == 100) {
+    if (++ls.progress == 100) {
         slot.console.printf(" %ld ", static_cast<long>(trial + 1));
-        print_elapsed(slot.console, start_time);
-        progress = 0;
+        slot.console.printf(" %ld sec\n", static_cast<long>(std::time(nullptr) - ls.io.start_time));
+        ls.progress = 0;
     }
+    trial_state& drawer = *ls.drawer;
     drawer.console.clear();
-    draw_knots(drawer, r, rd.ans, rd.th);
+    draw_knots(drawer, ls.io.r, ls.io.rd.ans, ls.io.rd.th);
     slot.nn = drawer.nn;
     std::copy(drawer.knot_t, drawer.knot_t + drawer.nn, slot.knot_t);
     slot.console.put(drawer.console.str());
 }
 
-// Runs `phase` on the workspace; a stop is noted in the slot, with the message
-// the phase printed. Nothing escapes, so this may run on any thread.
-template <typename Phase>
-void guarded(trial_slot& slot, trial_state& ws, Phase phase) {
-    try {
-        phase();
-    } catch (const run_stop&) {
-        slot.stopped = true;
-    } catch (const std::exception& e) {
-        ws.console.printf("\n Stop: trial %ld failed: %s \n", static_cast<long>(slot.trial), e.what());
-        slot.stopped = true;
+// The two halves of a trial after its draw. Where the time column
+// decreases, residuals are handed on between them in trial order.
+enum class trial_part { residual, judgement, whole };
+
+// The trial body, the one every schedule runs: knot values, baseline and
+// residual check (the residual half); spectrum and record (the judgement
+// half); then the results go back to the slot. A stop is noted in the slot
+// with the message the trial printed; nothing escapes, so this may run on
+// any thread.
+void compute_trial(trial_slot& slot, trial_state& ws, const run_data& rd, trial_part part) {
+    auto guarded = [&](auto phase) {
+        try {
+            phase();
+        } catch (const run_stop& stop) {
+            slot.stop = stop;
+            slot.stopped = true;
+        } catch (const std::exception& e) {
+            try {
+                stop_run(ws.console, stop_concern::resources, "trial %ld failed: %s", static_cast<long>(slot.trial),
+                         e.what());
+            } catch (const run_stop& stop) {
+                slot.stop = stop;
+            }
+            slot.stopped = true;
+        }
+    };
+    if (part != trial_part::judgement) {
+        ws.trial = slot.trial;
+        ws.nn = slot.nn;
+        std::copy(slot.knot_t, slot.knot_t + slot.nn, ws.knot_t);
+        ws.console.clear();
+        ws.block.clear();
+        guarded([&] {
+            set_knot_values(ws, rd.th);
+            eval_baseline(ws, rd.th);
+            check_residual(ws, rd.th.n);
+        });
+        if (part == trial_part::residual) return;
     }
+    if (!slot.stopped)
+        guarded([&] {
+            const spectrum_result r = checked_spectrum(ws.console, ws.spec, rd.plan, ws.residual);
+            ws.dmax = r.dmax;
+            ws.ave_slope = r.ave_slope;
+            write_trial_record(ws);
+        });
+    slot.console.put(ws.console.str());
+    ws.console.clear();
+    std::swap(slot.block.raw(), ws.block.raw());
+    slot.peak_sym = ws.peak_sym;
+}
+
+// Writes a slot's output; false when the run stops here.
+bool emit(loop_state& ls, trial_slot& slot) {
+    ls.io.d.con.put(slot.console.str());
+    if (slot.stopped) return false;
+    ls.io.sel.peak_sym.push_back(slot.peak_sym);
+    ls.io.tf.out.drain(slot.block);
+    return !ls.io.tf.out.failed();
+}
+
+// The run ends at this slot: with the trial's own stop, or, when the trial
+// file could not be written, with one message and the file closed so that
+// nothing reports it again.
+[[noreturn]] void stop_after(loop_state& ls, const trial_slot& slot) {
+    ls.bar.finish();
+    if (slot.stopped) throw slot.stop;
+    out_stream& out = ls.io.tf.out;
+    const int err = out.error();
+    out.close();
+    stop_run(ls.io.d.con, stop_concern::trial_file, "cannot write the trial file %s (%s)", out.name().c_str(),
+             error_text(err).c_str());
+}
+
+// Ascending times: every sample lies in a knot interval, so a trial depends
+// on nothing but its knots. Each worker, holding the lock, writes out the
+// finished trials that are next in order, then draws the next trial (draws
+// stay in program order) and computes it on its own workspace. At most
+// `ring` trials are between their draw and their output.
+void schedule_pipeline(loop_state& ls, team& crew) {
+    const int32_t ntrials = ls.io.rd.ans.ntrials;
+    const int32_t ring = ring_per_worker * crew.size();
+    std::vector<trial_slot> slots(static_cast<size_t>(std::min(ring, ntrials)));
+    std::vector<char> done(slots.size(), 0);
+    std::mutex m;
+    std::condition_variable wake;
+    int32_t next_draw = 0, next_out = 0;
+    int32_t stop_at = -1;  // the trial whose output ends the run
+
+    crew.run([&](int w) {
+        trial_state& ws = *ls.ws[w];
+        std::unique_lock<std::mutex> lk(m);
+        for (;;) {
+            while (stop_at < 0 && next_out < next_draw && done[next_out % ring]) {
+                if (!emit(ls, slots[next_out % ring])) {
+                    stop_at = next_out;
+                    break;
+                }
+                done[next_out % ring] = 0;
+                ++next_out;
+                ls.bar.update(next_out);
+                wake.notify_all();
+            }
+            if (stop_at >= 0 || next_out == ntrials) {
+                wake.notify_all();
+                return;
+            }
+            if (next_draw < ntrials && next_draw - next_out < ring) {
+                const int32_t t = next_draw++;
+                trial_slot& slot = slots[t % ring];
+                draw_trial(ls, slot, t);
+                lk.unlock();
+                compute_trial(slot, ws, ls.io.rd, trial_part::whole);
+                lk.lock();
+                done[t % ring] = 1;
+                wake.notify_all();
+            } else {
+                wake.wait(lk);
+            }
+        }
+    });
+    if (stop_at >= 0) stop_after(ls, slots[stop_at % ring]);
+    ls.bar.finish();
 }
 
 // Where no knot interval of the trial holds a sample, its residual is the one
@@ -86,199 +207,22 @@ void carry_residual(trial_state& ws, const time_history& th, std::vector<double>
     }
 }
 
-void load_knots(trial_state& ws, const trial_slot& slot) {
-    ws.trial = slot.trial;
-    ws.nn = slot.nn;
-    std::copy(slot.knot_t, slot.knot_t + slot.nn, ws.knot_t);
-    ws.console.clear();
-    ws.block.clear();
-}
-
-// The trial's results go back to its slot.
-void take_results(trial_slot& slot, trial_state& ws) {
-    slot.console.put(ws.console.str());
-    ws.console.clear();
-    std::swap(slot.block.raw(), ws.block.raw());
-    slot.peak_sym = ws.peak_sym;
-}
-
-// Knot values, baseline, residual check, spectrum and record of a drawn
-// trial, on the workspace of the thread that computes it.
-void compute_trial(trial_slot& slot, trial_state& ws, const run_data& rd) {
-    load_knots(ws, slot);
-    guarded(slot, ws, [&] {
-        set_knot_values(ws, rd.th);
-        eval_baseline(ws, rd.th);
-        check_residual(ws, rd.th.n);
-        spectrum_run(ws, rd.plan, rd.th.n);
-        write_trial_record(ws);
-    });
-    take_results(slot, ws);
-}
-
-// Writes a slot's output; false when the run stops here.
-bool emit(trial_slot& slot, selection& sel, run_files& f, dialogue& d) {
-    d.con.put(slot.console.str());
-    if (slot.stopped) return false;
-    sel.peak_sym.push_back(slot.peak_sym);
-    f.trial_file.drain(slot.block);
-    return !f.trial_file.failed();
-}
-
-// The trial file could not be written: one message, and the file is closed
-// so that nothing reports it again.
-[[noreturn]] void stop_on_trial_file(run_files& f, dialogue& d) {
-    const int err = f.trial_file.error();
-    f.trial_file.close();
-    stop_run(d.con, "cannot write the trial file %s (%s)", f.trial_file.name().c_str(), error_text(err).c_str());
-}
-
-[[noreturn]] void stop_after(const trial_slot& slot, run_files& f, dialogue& d) {
-    if (!slot.stopped) stop_on_trial_file(f, d);
-    fatal_stop();
-}
-
-// A fixed team of threads: run(job) runs job(w) for every worker w, w = 0 on
-// the calling thread, and returns when all have finished. Idle threads
-// block; they do not spin.
-class team {
-public:
-    explicit team(int workers) : workers_(workers) {
-        for (int w = 1; w < workers_; ++w) threads_.emplace_back([this, w] { serve(w); });
-    }
-    ~team() {
-        {
-            std::lock_guard<std::mutex> lk(m_);
-            quit_ = true;
-        }
-        start_.notify_all();
-        for (std::thread& th : threads_) th.join();
-    }
-    int size() const { return workers_; }
-    void run(const std::function<void(int)>& job) {
-        {
-            std::lock_guard<std::mutex> lk(m_);
-            job_ = &job;
-            ++generation_;
-            busy_ = workers_ - 1;
-        }
-        start_.notify_all();
-        job(0);
-        std::unique_lock<std::mutex> lk(m_);
-        done_.wait(lk, [this] { return busy_ == 0; });
-        job_ = nullptr;
-    }
-
-private:
-    void serve(int w) {
-        uint64_t seen = 0;
-        for (;;) {
-            const std::function<void(int)>* job;
-            {
-                std::unique_lock<std::mutex> lk(m_);
-                start_.wait(lk, [&] { return quit_ || generation_ != seen; });
-                if (quit_) return;
-                seen = generation_;
-                job = job_;
-            }
-            (*job)(w);
-            std::lock_guard<std::mutex> lk(m_);
-            if (--busy_ == 0) done_.notify_one();
-        }
-    }
-
-    int workers_;
-    std::vector<std::thread> threads_;
-    std::mutex m_;
-    std::condition_variable start_, done_;
-    const std::function<void(int)>* job_ = nullptr;
-    uint64_t generation_ = 0;
-    int busy_ = 0;
-    bool quit_ = false;
-};
-
-// Ascending times: every sample lies in a knot interval, so a trial depends
-// on nothing but its knots. Each worker, holding the lock, writes out the
-// finished trials that are next in order, then draws the next trial (draws
-// stay in program order) and computes it on its own workspace. At most
-// `ring` trials are between their draw and their output.
-void run_pipeline(team& crew, trial_workers& workers, selection& sel, rng& r, const run_data& rd, run_files& f,
-                  dialogue& d, time_t start_time) {
-    const int32_t ntrials = rd.ans.ntrials;
-    const int32_t ring = ring_per_worker * crew.size();
-    std::vector<trial_slot> slots(static_cast<size_t>(std::min(ring, ntrials)));
-    std::vector<char> done(slots.size(), 0);
-    auto drawer = std::make_unique<trial_state>();
-    std::mutex m;
-    std::condition_variable wake;
-    int32_t next_draw = 0, next_out = 0, progress = 0;
-    int32_t stop_at = -1;  // the trial whose output ends the run
-    progress_bar bar(ntrials, d.out);
-
-    crew.run([&](int w) {
-        trial_state& ws = *workers.ws[w];
-        std::unique_lock<std::mutex> lk(m);
-        for (;;) {
-            while (stop_at < 0 && next_out < next_draw && done[next_out % ring]) {
-                trial_slot& slot = slots[next_out % ring];
-                if (!emit(slot, sel, f, d)) {
-                    stop_at = next_out;
-                    break;
-                }
-                done[next_out % ring] = 0;
-                ++next_out;
-                bar.update(next_out);
-                wake.notify_all();
-            }
-            if (stop_at >= 0 || next_out == ntrials) {
-                wake.notify_all();
-                return;
-            }
-            if (next_draw < ntrials && next_draw - next_out < ring) {
-                const int32_t t = next_draw++;
-                trial_slot& slot = slots[t % ring];
-                draw_trial(slot, *drawer, t, progress, r, rd, start_time);
-                lk.unlock();
-                compute_trial(slot, ws, rd);
-                lk.lock();
-                done[t % ring] = 1;
-                wake.notify_all();
-            } else {
-                wake.wait(lk);
-            }
-        }
-    });
-    bar.finish();
-    if (stop_at >= 0) stop_after(slots[stop_at % ring], f, d);
-}
-
 // Times that decrease somewhere: a sample outside every knot interval keeps
 // the residual the trial before left there. The trials of a group compute
-// their knot values and covered residuals side by side; then, in trial order,
-// each one takes the carried values at its uncovered samples and leaves its
-// own covered ones for the next; then the spectra run side by side.
-void run_groups(team& crew, trial_workers& workers, selection& sel, rng& r, const run_data& rd, run_files& f,
-                dialogue& d, time_t start_time) {
+// their residual halves side by side; then, in trial order, each one takes
+// the carried values at its uncovered samples and leaves its own covered
+// ones for the next; then the judgement halves run side by side.
+void schedule_groups(loop_state& ls, team& crew) {
+    const run_data& rd = ls.io.rd;
     const int32_t ntrials = rd.ans.ntrials;
     const int32_t group = crew.size();
-    const time_history& th = rd.th;
     std::vector<trial_slot> slots(static_cast<size_t>(group));
-    std::vector<double> carry = th.amp_in;
-    auto drawer = std::make_unique<trial_state>();
-    int32_t progress = 0;
-    progress_bar bar(ntrials, d.out);
+    std::vector<double> carry = rd.th.amp_in;
     for (int32_t g0 = 0; g0 < ntrials; g0 += group) {
         const int32_t gn = std::min(group, ntrials - g0);
-        for (int32_t t = 0; t < gn; ++t) draw_trial(slots[t], *drawer, g0 + t, progress, r, rd, start_time);
+        for (int32_t t = 0; t < gn; ++t) draw_trial(ls, slots[t], g0 + t);
         crew.run([&](int w) {
-            if (w >= gn) return;
-            trial_state& ws = *workers.ws[w];
-            load_knots(ws, slots[w]);
-            guarded(slots[w], ws, [&] {
-                set_knot_values(ws, th);
-                eval_baseline(ws, th);
-                check_residual(ws, th.n);
-            });
+            if (w < gn) compute_trial(slots[w], *ls.ws[w], rd, trial_part::residual);
         });
         int32_t live = gn;  // trials of the group before the first stop
         for (int32_t t = 0; t < gn; ++t) {
@@ -286,100 +230,32 @@ void run_groups(team& crew, trial_workers& workers, selection& sel, rng& r, cons
                 live = t;
                 break;
             }
-            carry_residual(*workers.ws[t], th, carry);
+            carry_residual(*ls.ws[t], rd.th, carry);
         }
+        // The trial that stopped in its residual half only hands its message on.
         crew.run([&](int w) {
-            if (w >= gn) return;
-            trial_state& ws = *workers.ws[w];
-            if (w < live)
-                guarded(slots[w], ws, [&] {
-                    spectrum_run(ws, rd.plan, th.n);
-                    write_trial_record(ws);
-                });
-            if (w <= live) take_results(slots[w], ws);
+            if (w < gn && w <= live) compute_trial(slots[w], *ls.ws[w], rd, trial_part::judgement);
         });
         for (int32_t t = 0; t <= live && t < gn; ++t)
-            if (!emit(slots[t], sel, f, d)) {
-                bar.finish();
-                stop_after(slots[t], f, d);
-            }
-        bar.update(g0 + gn);
+            if (!emit(ls, slots[t])) stop_after(ls, slots[t]);
+        ls.bar.update(g0 + gn);
     }
-}
-
-// One trial after the other on a single workspace: the plain loop.
-void run_sequential(trial_workers& workers, selection& sel, rng& r, const run_data& rd, run_files& f, dialogue& d,
-                    time_t start_time) {
-    trial_state& ts = *workers.ws[0];
-    int32_t progress = 0;
-    progress_bar bar(rd.ans.ntrials, d.out);
-    for (int32_t trial = 0; trial < rd.ans.ntrials; ++trial) {
-        ts.trial = trial;
-        if (++progress == 100) {
-            d.con.printf(" %ld ", static_cast<long>(trial + 1));
-            print_elapsed(d.con, start_time);
-            progress = 0;
-        }
-        try {
-            draw_knots(ts, r, rd.ans, rd.th);
-            set_knot_values(ts, rd.th);
-            eval_baseline(ts, rd.th);
-            check_residual(ts, rd.th.n);
-            spectrum_run(ts, rd.plan, rd.th.n);
-            write_trial_record(ts);
-        } catch (const run_stop&) {
-            d.con.put(ts.console.str());
-            throw;
-        }
-        sel.peak_sym.push_back(ts.peak_sym);
-        d.con.put(ts.console.str());
-        ts.console.clear();
-        f.trial_file.drain(ts.block);
-        if (f.trial_file.failed()) stop_on_trial_file(f, d);
-        bar.update(trial + 1);
-    }
+    ls.bar.finish();
 }
 
 }  // namespace
 
-int worker_count() {
-    if (straightforward) return 1;
-    // OMP_NUM_THREADS as numeric tools read it: the first number of the list.
-    if (const char* env = std::getenv("OMP_NUM_THREADS")) {
-        char* end = nullptr;
-        long v = std::strtol(env, &end, 10);
-        if (end != env && v >= 1) return static_cast<int>(std::min<long>(v, max_workers));
-    }
-    cpu_set_t cpus;
-    int count = 0;
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) count = CPU_COUNT(&cpus);
-    if (count < 1) count = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(count, 1, max_workers);
-}
-
-void run_trials(trial_workers& workers, selection& sel, rng& r, const run_data& rd, run_files& f, dialogue& d,
-                time_t start_time, int threads) {
-    const int32_t ntrials = rd.ans.ntrials;
-    if (threads < 1) threads = 1;
-    sel.peak_sym.reserve(ntrials > 0 ? ntrials : 0);
-
-    workers.ws.clear();
-    const int count = straightforward ? 1 : std::max(1, std::min(threads, ntrials));
-    for (int w = 0; w < count; ++w) {
-        workers.ws.push_back(std::make_unique<trial_state>());
-        workers.ws.back()->residual = rd.th.amp_in;
-    }
-    if (straightforward) {
-        workers.ws[0]->baseline.assign(rd.th.n, 0.0);
-        run_sequential(workers, sel, r, rd, f, d, start_time);
-        return;
-    }
+void run_trials(const trial_loop& loop, int threads) {
+    const int32_t ntrials = loop.rd.ans.ntrials;
+    loop.sel.peak_sym.reserve(ntrials > 0 ? ntrials : 0);
     if (ntrials <= 0) return;
-    team crew(count);
-    if (rd.th.ascending)
-        run_pipeline(crew, workers, sel, r, rd, f, d, start_time);
+    const int workers = straightforward ? 1 : std::max(1, std::min(threads, ntrials));
+    loop_state ls(loop, workers);
+    team crew(workers);
+    if (loop.rd.th.ascending)
+        schedule_pipeline(ls, crew);
     else
-        run_groups(crew, workers, sel, r, rd, f, d, start_time);
+        schedule_groups(ls, crew);
 }
 
 }  // namespace basetrim

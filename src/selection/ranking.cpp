@@ -3,8 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "run/format.h"
-#include "run/limits.h"
+#include "core/exchange.h"
+#include "core/format.h"
+#include "core/limits.h"
 #include "selection/selection.h"
 
 namespace basetrim {
@@ -15,7 +16,10 @@ void rank_trials(selection& sel, const answers& ans, out_text& con) {
     con.printf(" mj=%ld \n", static_cast<long>(sel.mj));
     if (sel.mj <= 0) {
         con.put("\n mj Error \n");
-        fatal_stop();
+        fatal_stop(stop_concern::ranking,
+                   "fewer than 2 trials were recorded, so there is nothing to rank: answer 2 or more trials, "
+                   "and a reference line the spectra can come near (a trial whose ave_slope is above "
+                   "100000 dB is not recorded)");
     }
     const int32_t m = records;
     sel.ord_dmax.assign(m, 0);

@@ -1,20 +1,10 @@
+#include "spectrum/plan.h"
+
 #include <cmath>
 
-#include "run/limits.h"
-#include "spectrum/spectrum.h"
+#include "core/limits.h"
 
 namespace basetrim {
-
-void spectrum_setup(spectrum_plan& plan, answers& ans, dialogue& d, const time_history& th) {
-    d.con.put("\n Enter first coordinate \n");
-    ans.ref_freq[0] = d.read_real("Enter first coordinate");
-    ans.ref_amp[0] = d.read_real("Enter first coordinate");
-    d.con.put("\n Enter second coordinate \n");
-    ans.ref_freq[1] = d.read_real("Enter second coordinate");
-    ans.ref_amp[1] = d.read_real("Enter second coordinate");
-    d.con.put("\n ref 2 \n");
-    plan_spectrum(plan, ans, th, d.con);
-}
 
 void plan_spectrum(spectrum_plan& plan, const answers& ans, const time_history& th, out_text& con) {
     plan.ref_freq[0] = ans.ref_freq[0];
@@ -45,7 +35,7 @@ void plan_spectrum(spectrum_plan& plan, const answers& ans, const time_history& 
     // both reference frequencies lie above its last entry.
     double f_end = plan.fn[plan.nspec + 1];
     if (f_end < ans.ref_freq[0] && !(f_end > ans.ref_freq[1]))
-        stop_run(con,
+        stop_run(con, stop_concern::reference,
                  "the reference coordinates (%g Hz and %g Hz) lie above the grid, which ends at %g Hz; "
                  "at least one must lie at or below it",
                  ans.ref_freq[0], ans.ref_freq[1], f_end);

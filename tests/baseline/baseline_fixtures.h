@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "baseline/baseline.h"
-#include "run/limits.h"
-#include "run/output.h"
-#include "run/random.h"
+#include "core/limits.h"
+#include "core/output.h"
+#include "core/random.h"
 #include "run/run_state.h"
 
 namespace baseline_test {

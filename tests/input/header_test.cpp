@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "input/header.h"
-#include "run/output.h"
-#include "run/text_in.h"
+#include "core/output.h"
+#include "core/text_in.h"
 #include "run/whole_run.h"
 #include "support/harness.h"
 

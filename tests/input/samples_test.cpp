@@ -11,9 +11,9 @@
 
 #include "input/header.h"
 #include "input/samples.h"
-#include "run/output.h"
+#include "core/output.h"
 #include "run/run_state.h"
-#include "run/text_in.h"
+#include "core/text_in.h"
 #include "run/whole_run.h"
 #include "support/harness.h"
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "run/random.h"
+#include "core/random.h"
 #include "run/whole_run.h"
 
 namespace {

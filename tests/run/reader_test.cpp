@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "run/dialogue.h"
-#include "run/text_in.h"
+#include "core/dialogue.h"
+#include "core/text_in.h"
 #include "run/whole_run.h"
 #include "support/harness.h"
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "run/limits.h"
+#include "core/limits.h"
 #include "support/harness.h"
-#include "run/output.h"
+#include "core/output.h"
 #include "run/run_state.h"
 #include "spectrum/spectrum.h"
 

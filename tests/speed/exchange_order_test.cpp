@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "baseline/baseline.h"
-#include "run/exchange.h"
+#include "core/exchange.h"
 
 namespace {
 

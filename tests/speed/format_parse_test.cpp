@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "run/format.h"
-#include "run/text_in.h"
+#include "core/format.h"
+#include "core/text_in.h"
 
 namespace {
 

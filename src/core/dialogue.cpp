@@ -1,10 +1,11 @@
-#include "run/dialogue.h"
+#include "core/dialogue.h"
 
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace basetrim {
 
@@ -23,7 +24,13 @@ void dialogue::flush() {
     out.flush();
 }
 
-std::string dialogue::token(const char* prompt) {
+std::string dialogue::token(answer_id id) {
+    // The dialogue follows the table: an answer asked out of turn is a
+    // fault of the program, not of the user.
+    if (id != next_) throw std::logic_error(std::string("answer asked out of order: ") + prompts[id].label);
+    ++next_;
+    const char* prompt = prompts[id].label;
+    con.put(prompts[id].printed);
     flush();
     int c;
     while ((c = in.peek()) != -1 && is_space(c)) in.get();
@@ -34,8 +41,8 @@ std::string dialogue::token(const char* prompt) {
         if (len < token_cap) tok.push_back(static_cast<char>(c));
         ++len;
     }
-    if (len == 0) stop_run(con, "standard input ended before the answer to \"%s\"", prompt);
-    if (len > token_cap) stop_run(con, "the answer to \"%s\" is %zu characters long", prompt, len);
+    if (len == 0) stop_run(con, stop_concern::answer, "standard input ended before the answer to \"%s\"", prompt);
+    if (len > token_cap) stop_run(con, stop_concern::answer, "the answer to \"%s\" is %zu characters long", prompt, len);
     return tok;
 }
 
@@ -58,31 +65,34 @@ bool convert_int(const std::string& tok, int64_t& value) {
     return true;
 }
 
-double dialogue::read_real(const char* prompt) {
-    std::string tok = token(prompt);
+double dialogue::ask_real(answer_id id) {
+    std::string tok = token(id);
+    const char* prompt = prompts[id].label;
     double v;
     if (!convert_real(tok, v))
-        stop_run(con, "the answer '%s' to \"%s\" is not a number; a real number was expected",
+        stop_run(con, stop_concern::answer, "the answer '%s' to \"%s\" is not a number; a real number was expected",
                  tok.c_str(), prompt);
     return v;
 }
 
-int32_t dialogue::read_int(const char* prompt) {
-    std::string tok = token(prompt);
+int32_t dialogue::ask_int(answer_id id) {
+    std::string tok = token(id);
+    const char* prompt = prompts[id].label;
     int64_t v;
     if (!convert_int(tok, v))
-        stop_run(con, "the answer '%s' to \"%s\" is not a whole number; an integer was expected",
+        stop_run(con, stop_concern::answer, "the answer '%s' to \"%s\" is not a whole number; an integer was expected",
                  tok.c_str(), prompt);
     if (v < INT32_MIN || v > INT32_MAX)
-        stop_run(con, "the answer %s to \"%s\" is out of range; it must lie between %ld and %ld",
+        stop_run(con, stop_concern::answer, "the answer %s to \"%s\" is out of range; it must lie between %ld and %ld",
                  tok.c_str(), prompt, static_cast<long>(INT32_MIN), static_cast<long>(INT32_MAX));
     return static_cast<int32_t>(v);
 }
 
-std::string dialogue::read_name(const char* prompt) {
-    std::string tok = token(prompt);
+std::string dialogue::ask_name(answer_id id) {
+    std::string tok = token(id);
+    const char* prompt = prompts[id].label;
     if (tok.size() >= static_cast<size_t>(name_capacity))
-        stop_run(con, "the file name given for \"%s\" has %zu characters; a name may have at most %d",
+        stop_run(con, stop_concern::answer, "the file name given for \"%s\" has %zu characters; a name may have at most %d",
                  prompt, tok.size(), name_capacity - 1);
     return tok;
 }

@@ -1,4 +1,4 @@
-#include "run/text_in.h"
+#include "core/text_in.h"
 
 #include <fcntl.h>
 #include <unistd.h>

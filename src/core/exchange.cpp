@@ -1,4 +1,4 @@
-#include "run/exchange.h"
+#include "core/exchange.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "run/random.h"
+#include "core/random.h"
 
 namespace basetrim {
 

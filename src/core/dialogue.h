@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "run/output.h"
-#include "run/text_in.h"
+#include "core/output.h"
+#include "core/prompts.h"
+#include "core/text_in.h"
 
 namespace basetrim {
 
@@ -20,12 +21,13 @@ struct dialogue {
     // Writes the gathered transcript and flushes it.
     void flush();
 
-    // Each reader flushes the transcript, so the prompt shows, then reads the
-    // next token. `prompt` names the question in messages. A missing token
-    // (input ended) or one that does not convert in whole stops the run.
-    double read_real(const char* prompt);
-    int32_t read_int(const char* prompt);
-    std::string read_name(const char* prompt);
+    // Prints the prompt of answer `id` (prompts in core/prompts.h), flushes
+    // the transcript so that it shows, and reads the next token. A missing
+    // token (input ended) or one that does not convert in whole stops the
+    // run, naming the prompt. Answers are asked in the table's order.
+    double ask_real(answer_id id);
+    int32_t ask_int(answer_id id);
+    std::string ask_name(answer_id id);
 
     // The final key press. On a terminal: one key, without echo and without
     // waiting for Enter. Otherwise the next non-blank character of standard
@@ -33,7 +35,8 @@ struct dialogue {
     int read_key();
 
 private:
-    std::string token(const char* prompt);
+    std::string token(answer_id id);
+    int32_t next_ = 0;  // the answer the table asks next
 };
 
 // Conversions of a whole token, as "%lf" and "%ld" would read it; false when

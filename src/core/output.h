@@ -4,6 +4,7 @@
 // trial order whatever thread computed them.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -82,17 +83,39 @@ private:
     int errno_ = 0;
 };
 
-// A fatal condition: its message is already in the console text. The driver
-// catches it, writes out what has been gathered and ends with `status`.
+// What a fatal condition concerns.
+enum class stop_concern : int32_t {
+    answer,       // an answer of the dialogue
+    input_file,   // the record's file: open, read, form of its lines
+    record,       // the samples give no usable time base
+    reference,    // the reference coordinates and the grid
+    knots,        // the knots of a trial
+    residual,     // a trial's residual
+    spectrum,     // a spectrum computation
+    trial_file,   // temp_file.out
+    ranking,      // the ranking of the trials
+    result_file,  // an output file
+    resources,    // memory, threads or another resource of the machine
+};
+
+// A fatal condition. Its console text is already gathered: a " Stop:" line
+// with `message`, or the program's own diagnostic lines, of which `message`
+// says in words what was wrong. The driver catches it, writes out what has
+// been gathered and ends with `status`.
 struct run_stop {
-    int status;
+    int status = 1;
+    stop_concern concern = stop_concern::answer;
+    std::string message;  // in words, without the console's layout
+    bool own_lines = false;  // the console shows diagnostic lines, not `message`
 };
 
 // Prints "\n Stop: <message> \n" and ends the run with exit status 1.
-[[noreturn]] void stop_run(out_text& con, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+[[noreturn]] void stop_run(out_text& con, stop_concern concern, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
 
-// Ends the run with exit status 1 after a message the caller printed itself.
-[[noreturn]] inline void fatal_stop() { throw run_stop{1}; }
+// Ends the run with exit status 1 after diagnostic lines the caller printed
+// itself; `message` says in words what was wrong.
+[[noreturn]] void fatal_stop(stop_concern concern, std::string message);
 
 // The error text of errno `err`, for messages.
 std::string error_text(int err);

@@ -7,8 +7,8 @@
 #include <charconv>
 #include <cstdio>
 
-#include "run/limits.h"
-#include "run/output.h"
+#include "core/limits.h"
+#include "core/output.h"
 
 namespace basetrim {
 

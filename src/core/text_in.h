@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/limits.h"
+#include "core/limits.h"
 
 namespace basetrim {
 

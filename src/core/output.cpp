@@ -1,4 +1,4 @@
-#include "run/output.h"
+#include "core/output.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -99,15 +99,19 @@ bool out_stream::close() {
     return !failed_;
 }
 
-void stop_run(out_text& con, const char* fmt, ...) {
-    con.put("\n Stop: ");
+void stop_run(out_text& con, stop_concern concern, const char* fmt, ...) {
+    std::string message;
     va_list ap;
     va_start(ap, fmt);
-    append_v(con.raw(), fmt, ap);
+    append_v(message, fmt, ap);
     va_end(ap);
+    con.put("\n Stop: ");
+    con.put(message);
     con.put(" \n");
-    throw run_stop{1};
+    throw run_stop{1, concern, std::move(message), false};
 }
+
+void fatal_stop(stop_concern concern, std::string message) { throw run_stop{1, concern, std::move(message), true}; }
 
 std::string error_text(int err) { return err ? std::strerror(err) : "unknown error"; }
 

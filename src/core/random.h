@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "run/limits.h"
+#include "core/limits.h"
 
 namespace basetrim {
 
