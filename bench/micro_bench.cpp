@@ -12,8 +12,8 @@
 #include "input/samples.h"
 #include "core/format.h"
 
-#include "run/run_state.h"
-#include "spectrum/spectrum.h"
+#include "selection/selection.h"
+#include "spectrum/engine.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ using namespace basetrim;
 struct bank_case {
     time_history th;
     spectrum_plan plan;
-    std::unique_ptr<trial_state> ts;
+    std::unique_ptr<spectrum_work> ts;
+    std::vector<double> signal;
 };
 
 // A 1 MHz record of 100,000 samples: the full grid of 61 frequencies.
@@ -40,10 +41,10 @@ bank_case& the_case() {
         ans.ref_amp[1] = 100;
         out_text sink;
         plan_spectrum(b.plan, ans, b.th, sink);
-        b.ts = std::make_unique<trial_state>();
-        b.ts->residual.resize(n);
+        b.ts = std::make_unique<spectrum_work>();
+        b.signal.resize(n);
         for (int32_t i = 0; i < n; ++i)
-            b.ts->residual[i] = 50.0 * std::exp(-i * 2e-5) * std::sin(i * 0.013) + std::sin(i * 0.0007);
+            b.signal[i] = 50.0 * std::exp(-i * 2e-5) * std::sin(i * 0.013) + std::sin(i * 0.0007);
         return b;
     }();
     return c;
@@ -58,7 +59,7 @@ void bm_bank(benchmark::State& state) {
     }
     int32_t div_j = 0;
     for (auto _ : state) {
-        int64_t div = filter_bank(*c.ts, c.plan, c.th.n, target, div_j);
+        int64_t div = filter_bank(*c.ts, c.plan, c.signal, target, div_j);
         benchmark::DoNotOptimize(div);
         benchmark::DoNotOptimize(c.ts->xmax[0]);
     }

@@ -116,14 +116,14 @@ void expect_same(const std::vector<double>& expected, const double* actual, size
         }
 }
 
-void check_trial(const time_history& th, trial_state& ts) {
+void check_trial(const time_history& th, kept_trial& ts) {
     const std::vector<double> kt(ts.knot_t, ts.knot_t + ts.nn);
     set_knot_values(ts, th);
     const std::vector<double> ky = values_by_hand(kt, th);
     expect_same(ky, ts.knot_y, ky.size(), "knot value");
 
     evaluated e = baseline_by_hand(kt, ky, th, ts.residual);
-    eval_baseline(ts, th);
+    eval_baseline(ts, th, ts.baseline);
     expect_same(e.baseline, ts.baseline.data(), th.n, "baseline at sample");
     expect_same(e.residual, ts.residual.data(), th.n, "residual at sample");
     EXPECT_SAME_BITS(e.resid_max, ts.resid_max);

@@ -18,7 +18,7 @@ TEST(baseline_eval, worked_interpolation_with_a_narrow_interval) {
     time_history th = make_history({0.5, 1.0, 1.0005, 1.002, 1.2}, {5, 5, 5, 5, 5}, 0.001);
     auto ts = make_trial(th.n);
     set_knots(*ts, {0.9, 1.0, 1.001, 1.5}, {a, b, c, d});
-    eval_baseline(*ts, th);
+    eval_baseline(*ts, th, ts->baseline);
 
     const double lo = 1.0 - 0.002, hi = 1.001 + 0.002;  // the widened interval
     const double f2 = (1.0005 - lo) / (hi - lo), f3 = (1.002 - lo) / (hi - lo);
@@ -63,7 +63,7 @@ TEST(baseline_eval, interval_rules) {
         time_history th = make_history({w.sample}, {100.0}, w.dt);
         auto ts = make_trial(1);
         set_knots(*ts, w.t, w.y);
-        eval_baseline(*ts, th);
+        eval_baseline(*ts, th, ts->baseline);
         if (w.tolerance == 0) {
             EXPECT_EQ(w.expected, ts->baseline[0]);
         } else {
@@ -82,7 +82,7 @@ TEST(baseline_eval, samples_outside_every_interval) {
     set_knots(*ts, {0, 3}, {0, 3});
     ts->knot_t[2] = 10;  // beyond nn: an interval 3 .. 10 would take the sample at 4
     ts->knot_y[2] = 1000;
-    eval_baseline(*ts, th);
+    eval_baseline(*ts, th, ts->baseline);
     const double baseline[6] = {0, 1, 2, 0, 3, 0};
     const double residual[6] = {1, -2, 3, 777, 0, 777};
     for (int i = 0; i < 6; ++i) {
@@ -106,7 +106,7 @@ TEST(baseline_eval, empty_record_resets_and_fails) {
     ts->resid_max = 1;
     ts->resid_min = -1;
     set_knots(*ts, {0, 1}, {0, 0});
-    eval_baseline(*ts, make_history({}, {}, 0.001));
+    eval_baseline(*ts, make_history({}, {}, 0.001), ts->baseline);
     EXPECT_EQ(0.0, ts->ms);
     EXPECT_EQ(-1e90, ts->resid_max);
     EXPECT_EQ(1e90, ts->resid_min);
@@ -206,7 +206,7 @@ TEST(residual_check, all_zero_record_stops_the_first_trial) {
     ans.max_exponent = -1.0;
     draw_knots(*ts, r, ans, th);
     set_knot_values(*ts, th);
-    eval_baseline(*ts, th);
+    eval_baseline(*ts, th, ts->baseline);
     for (int i = 0; i < th.n; ++i) {
         EXPECT_EQ(0.0, ts->baseline[i]);
         EXPECT_EQ(0.0, ts->residual[i]);

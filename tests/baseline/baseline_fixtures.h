@@ -17,7 +17,7 @@
 #include "core/limits.h"
 #include "core/output.h"
 #include "core/random.h"
-#include "run/run_state.h"
+#include "selection/selection.h"
 
 namespace baseline_test {
 
@@ -37,11 +37,17 @@ inline time_history make_history(std::vector<double> t, std::vector<double> amp,
     return th;
 }
 
+// A trial workspace with a baseline array of its own, which the
+// evaluation fills when it is handed over.
+struct kept_trial : trial_state {
+    std::vector<double> baseline;
+};
+
 // A trial workspace sized for `n` samples. Knot values, baseline and
 // residual start as `fill`, so that entries a step must not touch can be
 // recognised afterwards.
-inline std::unique_ptr<trial_state> make_trial(int32_t n, double fill = 777.0) {
-    auto ts = std::make_unique<trial_state>();
+inline std::unique_ptr<kept_trial> make_trial(int32_t n, double fill = 777.0) {
+    auto ts = std::make_unique<kept_trial>();
     ts->residual.assign(n, fill);
     ts->baseline.assign(n, fill);
     std::fill(std::begin(ts->knot_y), std::end(ts->knot_y), fill);

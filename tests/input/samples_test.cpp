@@ -12,7 +12,7 @@
 #include "input/header.h"
 #include "input/samples.h"
 #include "core/output.h"
-#include "run/run_state.h"
+#include "selection/selection.h"
 #include "core/text_in.h"
 #include "run/whole_run.h"
 #include "support/harness.h"

@@ -12,7 +12,7 @@
 #include "report/gather.h"
 #include "report/numbers.h"
 #include "report_support.h"
-#include "spectrum/spectrum.h"
+#include "spectrum/engine.h"
 #include "support/harness.h"
 
 namespace {
@@ -99,12 +99,11 @@ TEST_F(example_run, before_is_the_spectrum_run_of_the_record) {
     read_samples(th, in, sink, count_header_lines(in, sink));
     auto plan = std::make_unique<spectrum_plan>();
     plan_spectrum(*plan, d.req.ans, th, sink);
-    auto ts = std::make_unique<trial_state>();
-    ts->residual = th.amp_in;
-    spectrum_run(*ts, *plan, th.n);
-    EXPECT_EQ(ts->dmax, d.before.dmax);
-    EXPECT_EQ(ts->ave_slope, d.before.ave_slope);
-    for (int32_t j = 0; j <= plan->nspec; ++j) EXPECT_EQ(ts->xmax[j], d.before.pos[j]);
+    auto work = std::make_unique<spectrum_work>();
+    const spectrum_result r = compute_spectrum(*work, *plan, th.amp_in);
+    EXPECT_EQ(r.dmax, d.before.dmax);
+    EXPECT_EQ(r.ave_slope, d.before.ave_slope);
+    for (int32_t j = 0; j <= plan->nspec; ++j) EXPECT_EQ(work->xmax[j], d.before.pos[j]);
 }
 
 TEST_F(example_run, after_matches_the_chosen_trial_of_the_run) {
@@ -253,14 +252,11 @@ TEST_F(example_run, reference_band_above_the_grid_leaves_no_spectra) {
     EXPECT_NE("", d.plan_message);
     EXPECT_FALSE(d.before.ok);
     EXPECT_FALSE(d.after.ok);
-    EXPECT_EQ(d.plan_message, d.before.messages);
+    EXPECT_EQ(d.plan_message, d.before.problem);
+    EXPECT_EQ(0u, d.plan_message.find("the reference coordinates (50000 Hz and 60000 Hz) lie above the grid"))
+        << d.plan_message;
 }
 
-TEST(stop_message, takes_the_stop_line_or_the_last_line) {
-    EXPECT_EQ("line 3 holds no number", stop_message("\n 2 header lines \n\n Stop: line 3 holds no number \n"));
-    EXPECT_EQ("xmax[6]= 0", stop_message("\n Warning: 10 0 0 \n\n xmax[6]=        0\n"));
-    EXPECT_EQ("", stop_message("  \n\n"));
-    EXPECT_EQ("a b", one_line("\n a \t\r\n b  \n"));
-}
+TEST(one_line, joins_white_space) { EXPECT_EQ("a b", one_line("\n a \t\r\n b  \n")); }
 
 }  // namespace

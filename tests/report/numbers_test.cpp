@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "report/numbers.h"
-#include "spectrum/spectrum.h"
+#include "spectrum/engine.h"
 
 namespace {
 
@@ -82,26 +82,26 @@ struct pulse {
     }
 };
 
-TEST(run_spectrum, gives_the_spectrum_run_of_the_signal) {
+TEST(measure_spectrum, gives_the_spectrum_a_run_takes_of_the_signal) {
     pulse p;
-    const spectrum_result r = run_spectrum(*p.plan, p.signal);
+    const shown_spectrum r = measure_spectrum(*p.plan, p.signal);
     ASSERT_TRUE(r.ok) << r.messages;
-    auto ts = std::make_unique<trial_state>();
-    ts->residual = p.signal;
-    spectrum_run(*ts, *p.plan, p.th.n);
+    auto work = std::make_unique<spectrum_work>();
+    out_text console;
+    const spectrum_result run = checked_spectrum(console, *work, *p.plan, p.signal);
     ASSERT_EQ(static_cast<size_t>(p.plan->nspec) + 1, r.pos.size());
     ASSERT_EQ(r.pos.size(), r.neg.size());
-    EXPECT_EQ(ts->dmax, r.dmax);
-    EXPECT_EQ(ts->ave_slope, r.ave_slope);
+    EXPECT_EQ(run.dmax, r.dmax);
+    EXPECT_EQ(run.ave_slope, r.ave_slope);
     for (size_t j = 0; j < r.pos.size(); ++j) {
-        EXPECT_EQ(ts->xmax[j], r.pos[j]);
-        EXPECT_EQ(ts->xmin[j], r.neg[j]);
+        EXPECT_EQ(work->xmax[j], r.pos[j]);
+        EXPECT_EQ(work->xmin[j], r.neg[j]);
     }
 }
 
-TEST(run_spectrum, half_sine_pulse_has_the_known_shape) {
+TEST(measure_spectrum, half_sine_pulse_has_the_known_shape) {
     pulse p;
-    const spectrum_result r = run_spectrum(*p.plan, p.signal);
+    const shown_spectrum r = measure_spectrum(*p.plan, p.signal);
     ASSERT_TRUE(r.ok) << r.messages;
     ASSERT_EQ(39, p.plan->nspec);  // 10 kHz: grid up to 905 Hz
     // Far above the pulse's frequencies the oscillator follows the input:
@@ -122,9 +122,9 @@ TEST(run_spectrum, half_sine_pulse_has_the_known_shape) {
     EXPECT_EQ("", r.messages);
 }
 
-TEST(run_spectrum, a_stop_is_not_available_with_its_message) {
+TEST(measure_spectrum, a_stop_is_not_available_with_its_message) {
     pulse p;
-    const spectrum_result zero = run_spectrum(*p.plan, std::vector<double>(p.th.n, 0.0));
+    const shown_spectrum zero = measure_spectrum(*p.plan, std::vector<double>(p.th.n, 0.0));
     EXPECT_FALSE(zero.ok);
     EXPECT_NE(std::string::npos, zero.messages.find("Warning:")) << zero.messages;  // one-sided everywhere
     EXPECT_NE(std::string::npos, zero.messages.find("xmax[6]=")) << zero.messages;  // first frequency of the band
@@ -132,9 +132,13 @@ TEST(run_spectrum, a_stop_is_not_available_with_its_message) {
 
     std::vector<double> huge = p.signal;
     for (double& v : huge) v *= 1e8;
-    const spectrum_result diverged = run_spectrum(*p.plan, huge);
+    const shown_spectrum diverged = measure_spectrum(*p.plan, huge);
     EXPECT_FALSE(diverged.ok);
     EXPECT_NE(std::string::npos, diverged.messages.find("Error:  i=")) << diverged.messages;
+    // The page says in words what went wrong.
+    EXPECT_EQ(0u, zero.problem.find("the positive spectrum is 0 at 20 Hz, inside the reference band")) << zero.problem;
+    EXPECT_EQ(0u, diverged.problem.find("the response of the ")) << diverged.problem;
+    EXPECT_NE(std::string::npos, diverged.problem.find("reached 1e+08 at step ")) << diverged.problem;
 }
 
 }  // namespace

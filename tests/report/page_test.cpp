@@ -84,7 +84,7 @@ report_data tiny() {
     d.knot_t = {0, 4};
     d.knot_y = {0, 0};
     d.plan_message = "the reference band lies above the grid";
-    d.before.messages = d.after.messages = d.plan_message;
+    d.before.problem = d.after.problem = d.plan_message;
     return d;
 }
 

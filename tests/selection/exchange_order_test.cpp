@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/exchange.h"
 #include "selection/selection.h"
 
 namespace {

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "baseline/baseline.h"
 #include "input/samples.h"
 #include "selection/selection.h"
-#include "spectrum/spectrum.h"
+#include "spectrum/engine.h"
 #include "support/harness.h"
 
 namespace {
@@ -30,11 +31,18 @@ struct knot {
     double t, y;
 };
 
-class result_files : public ::testing::Test {
+class result_phase : public ::testing::Test {
 protected:
     temp_dir dir{"results"};
-    std::unique_ptr<basetrim::run_data> rd = std::make_unique<basetrim::run_data>();
-    basetrim::run_files f;
+    struct run {
+        basetrim::answers ans;
+        basetrim::time_history th;
+        basetrim::spectrum_plan plan;
+    };
+    std::unique_ptr<run> rd = std::make_unique<run>();
+    basetrim::text_in input_file;
+    basetrim::result_files rf;
+    basetrim::trial_file tf;
     basetrim::selection sel;
     std::unique_ptr<trial_state> ts = std::make_unique<trial_state>();
     out_text con;
@@ -46,9 +54,9 @@ protected:
         std::string record;
         for (int i = 0; i <= 10; ++i) record += format("%.4f 1\n", i * 1e-4);
         write_file(dir.file("in.txt"), record);
-        ASSERT_TRUE(f.input_file.open(dir.file("in.txt")));
+        ASSERT_TRUE(input_file.open(dir.file("in.txt")));
         out_text setup;
-        basetrim::read_samples(rd->th, f.input_file, setup, 0);
+        basetrim::read_samples(rd->th, input_file, setup, 0);
         ASSERT_EQ(11, rd->th.n);
         rd->ans.ref_freq[0] = 20;
         rd->ans.ref_freq[1] = 100;
@@ -58,13 +66,12 @@ protected:
         rd->ans.slope_weight = 1;
         basetrim::plan_spectrum(rd->plan, rd->ans, rd->th, setup);
         ASSERT_EQ(39, rd->plan.nspec);
-        ASSERT_TRUE(f.baseline_file.open(dir.file("base.txt"), "w"));
-        ASSERT_TRUE(f.corrected_file.open(dir.file("corr.txt"), "w"));
-        ASSERT_TRUE(f.srs_file.open(dir.file("srs.txt"), "w"));
-        ASSERT_TRUE(f.coef_file.open(dir.file("coef.txt"), "w"));
-        ASSERT_TRUE(f.trial_file.open(dir.file("temp_file.out"), "w"));
+        ASSERT_TRUE(rf.baseline_file.open(dir.file("base.txt"), "w"));
+        ASSERT_TRUE(rf.corrected_file.open(dir.file("corr.txt"), "w"));
+        ASSERT_TRUE(rf.srs_file.open(dir.file("srs.txt"), "w"));
+        ASSERT_TRUE(rf.coef_file.open(dir.file("coef.txt"), "w"));
+        ASSERT_TRUE(tf.out.open(dir.file("temp_file.out"), "w"));
         // What the last trial left behind; the results must not use it.
-        ts->baseline.assign(11, -5.0);
         ts->residual.assign(11, 99.0);
     }
 
@@ -82,36 +89,45 @@ protected:
                 ts->knot_y[k] = (*knots[t])[k].y;
             }
             basetrim::write_trial_record(*ts);
-            f.trial_file.drain(ts->block);
+            tf.out.drain(ts->block);
         }
-        basetrim::read_trial_records(sel, f, 2, con);
+        basetrim::read_trial_records(sel, tf, 2, con);
         sel.peak_sym = {0.5, 0.25};
         basetrim::rank_trials(sel, rd->ans, con);
         ASSERT_EQ(1, sel.best_case);
         con.clear();
         ts->nn = 2;  // a stale baseline of the last trial
         ts->knot_y[0] = ts->knot_y[1] = 42;
-        basetrim::write_results(*ts, sel, *rd, f, con);
+        basetrim::write_results(*ts, sel, rd->th, rd->plan, tf, rf, con);
     }
 
     // The spectrum file that the corrected series must give, and the
     // warnings its spectrum run prints.
     std::string spectrum_messages;
     std::string expected_srs(const std::vector<double>& corrected) {
-        auto check = std::make_unique<trial_state>();
-        check->residual = corrected;
-        basetrim::spectrum_run(*check, rd->plan, rd->th.n);
-        spectrum_messages = check->console.str();
+        auto check = std::make_unique<basetrim::spectrum_work>();
+        const basetrim::spectrum_result r = basetrim::compute_spectrum(*check, rd->plan, corrected);
+        out_text notes;
+        basetrim::print_spectrum_notes(notes, *check, rd->plan, r);
+        spectrum_messages = notes.str();
         std::string srs;
         for (int32_t j = 0; j <= rd->plan.nspec; ++j)
             srs += format(" %12.5g \t %8.4g \t %8.4g \n", rd->plan.fn[j], check->xmax[j], std::fabs(check->xmin[j]));
         return srs;
     }
+
+    // The baseline through the knots the result phase chose.
+    std::vector<double> chosen_baseline() {
+        auto copy = std::make_unique<trial_state>(*ts);
+        std::vector<double> baseline(rd->th.n);
+        basetrim::eval_baseline(*copy, rd->th, baseline);
+        return baseline;
+    }
 };
 
 // The knot value 0.2000004 goes to the trial file as 0.2: the results are
 // built from that, so the baseline halfway to it is 0.1, not 0.1000002.
-TEST_F(result_files, are_built_from_the_knots_as_read_back) {
+TEST_F(result_phase, are_built_from_the_knots_as_read_back) {
     choose({{0, 0}, {0.0004, 0.2000004}, {0.001, 0}});
 
     EXPECT_EQ("0.000000 0.000000 \n0.000400 0.200000 \n0.001000 0.000000 \n", read_file(dir.file("coef.txt")));
@@ -142,7 +158,8 @@ TEST_F(result_files, are_built_from_the_knots_as_read_back) {
               read_file(dir.file("corr.txt")));
 
     std::vector<double> corrected(11);
-    for (int i = 0; i < 11; ++i) corrected[i] = 1.0 - ts->baseline[i];
+    const std::vector<double> baseline = chosen_baseline();
+    for (int i = 0; i < 11; ++i) corrected[i] = 1.0 - baseline[i];
     EXPECT_EQ(corrected, ts->residual);
     std::string srs = read_file(dir.file("srs.txt"));
     EXPECT_EQ(expected_srs(corrected), srs);
@@ -155,13 +172,12 @@ TEST_F(result_files, are_built_from_the_knots_as_read_back) {
                   "\n best case = 1  sum=       0  p=0  q=0\n"
                   "\n\n Calculation complete. \n Press any key to exit.",
               con.str());
-    EXPECT_FALSE(f.input_file.is_open());
 }
 
 // Knots that end before the record: the samples after them get baseline 0,
 // so their corrected value is the input, and the spectrum is taken of that
 // series, not of what the working signal held before.
-TEST_F(result_files, samples_outside_the_knots_keep_the_input) {
+TEST_F(result_phase, samples_outside_the_knots_keep_the_input) {
     choose({{0, 0}, {0.0004, 0.2}});
 
     std::vector<std::string> base = split_lines(read_file(dir.file("base.txt")));
@@ -175,7 +191,8 @@ TEST_F(result_files, samples_outside_the_knots_keep_the_input) {
         EXPECT_EQ(format("%14.7e \t %14.7e ", i * 1e-4, 1.0), corr[i]);
     }
     std::vector<double> corrected(11, 1.0);
-    for (int i = 0; i <= 4; ++i) corrected[i] = 1.0 - ts->baseline[i];
+    const std::vector<double> baseline = chosen_baseline();
+    for (int i = 0; i <= 4; ++i) corrected[i] = 1.0 - baseline[i];
     EXPECT_EQ(corrected, ts->residual);
     std::string srs = read_file(dir.file("srs.txt"));
     EXPECT_EQ(expected_srs(corrected), srs);

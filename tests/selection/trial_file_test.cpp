@@ -18,7 +18,6 @@
 namespace {
 
 using basetrim::out_text;
-using basetrim::run_files;
 using basetrim::run_stop;
 using basetrim::selection;
 using basetrim::trial_state;
@@ -116,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(block, write_trial_record_cases, ::testing::ValuesIn(wr
 class trial_file : public ::testing::Test {
 protected:
     temp_dir dir{"trial_file"};
-    run_files f;
+    basetrim::trial_file tf;
+    basetrim::out_stream coef_file;
     selection sel;
     std::unique_ptr<trial_state> ts = std::make_unique<trial_state>();
     out_text con;
@@ -124,16 +124,16 @@ protected:
     std::string path() const { return dir.file("temp_file.out"); }
 
     void write(const std::string& text) {
-        ASSERT_TRUE(f.trial_file.open(path(), "w"));
-        f.trial_file.write(text);
+        ASSERT_TRUE(tf.out.open(path(), "w"));
+        tf.out.write(text);
     }
-    void read(int32_t ntrials) { basetrim::read_trial_records(sel, f, ntrials, con); }
+    void read(int32_t ntrials) { basetrim::read_trial_records(sel, tf, ntrials, con); }
     // Fetches slot `best` and returns the coefficient file it wrote.
     std::string fetch(int32_t best) {
         sel.best_case = best;
-        EXPECT_TRUE(f.coef_file.open(dir.file("coef.txt"), "w"));
-        basetrim::fetch_chosen_knots(*ts, sel, f, con);
-        EXPECT_TRUE(f.coef_file.close());
+        EXPECT_TRUE(coef_file.open(dir.file("coef.txt"), "w"));
+        basetrim::fetch_chosen_knots(*ts, sel, tf, coef_file, con);
+        EXPECT_TRUE(coef_file.close());
         return read_file(dir.file("coef.txt"));
     }
     std::vector<knot> knots() const {
@@ -230,7 +230,7 @@ TEST_F(trial_file, written_records_read_back_rounded) {
         {1.23456, 10.00049, {{0, 0}, {0.5, 1}}},
         {0.5, 3, {{0, 0}, {0.25, 1}, {0.5, 2}}},
     };
-    ASSERT_TRUE(f.trial_file.open(path(), "w"));
+    ASSERT_TRUE(tf.out.open(path(), "w"));
     for (int32_t t = 0; t < 3; ++t) {
         ts->trial = t;
         ts->dmax = trials[t].dmax;
@@ -241,7 +241,7 @@ TEST_F(trial_file, written_records_read_back_rounded) {
             ts->knot_y[k] = trials[t].knots[k].y;
         }
         basetrim::write_trial_record(*ts);
-        f.trial_file.drain(ts->block);
+        tf.out.drain(ts->block);
     }
     read(3);
     sel.peak_sym = {0, 0, 0};
@@ -374,8 +374,8 @@ TEST_F(trial_file, stops_when_the_file_cannot_be_reopened) {
 }
 
 TEST_F(trial_file, stops_when_the_records_cannot_be_written) {
-    ASSERT_TRUE(f.trial_file.open("/dev/full", "w"));
-    f.trial_file.write(two_records);
+    ASSERT_TRUE(tf.out.open("/dev/full", "w"));
+    tf.out.write(two_records);
     EXPECT_EQ("\n Stop: cannot write the trial file /dev/full (No space left on device) \n",
               stop_text([&] { read(2); }));
 }

@@ -49,7 +49,7 @@ TEST(filter_coefficients, unit_sample_gives_the_sampled_impulse_response) {
             pulse[0] = 1.0;
             auto ts = make_trial(pulse);
             int32_t div_j = -1;
-            ASSERT_EQ(-1, filter_bank_scalar(*ts, *plan, n, div_j));
+            ASSERT_EQ(-1, filter_bank_scalar(*ts, *plan, std::span<const double>(ts->residual.data(), n), div_j));
             for (int j = 0; j <= plan->nspec; ++j) {
                 SCOPED_TRACE(testing::Message() << "sample rate " << sr << ", " << n << " steps, j = " << j);
                 const double scale = dt * 2.0 * M_PI * plan->fn[j];

@@ -17,8 +17,8 @@
 #include "core/limits.h"
 #include "support/harness.h"
 #include "core/output.h"
-#include "run/run_state.h"
-#include "spectrum/spectrum.h"
+#include "selection/selection.h"
+#include "spectrum/engine.h"
 
 namespace spectrum_test {
 
@@ -47,12 +47,20 @@ inline std::unique_ptr<spectrum_plan> make_plan(double sr, double f0, double a0,
     return plan;
 }
 
+// A spectrum workspace with what a trial keeps beside it: the signal, the
+// console lines and the two measures.
+struct spectrum_case : spectrum_work {
+    std::vector<double> residual;
+    out_text console;
+    double dmax = 0;
+    double ave_slope = 0;
+};
+
 // A workspace whose residual is `signal`; the spectra and the filter state
-// start as garbage, which every spectrum run must clear.
-inline std::unique_ptr<trial_state> make_trial(const std::vector<double>& signal) {
-    auto ts = std::make_unique<trial_state>();
+// start as garbage, which every spectrum computation must clear.
+inline std::unique_ptr<spectrum_case> make_trial(const std::vector<double>& signal) {
+    auto ts = std::make_unique<spectrum_case>();
     ts->residual = signal;
-    ts->baseline.assign(signal.size(), 0.0);
     for (int j = 0; j < max_grid; ++j) {
         ts->xmax[j] = 55.0;
         ts->xmin[j] = -55.0;
@@ -81,10 +89,21 @@ inline uint64_t bits(double v) {
     return b;
 }
 
+// The spectrum of the first n residual values as a trial takes it: the
+// notes on the console, the measures kept, a fault a stop of the run.
+inline void measure_case(spectrum_case& ts, const spectrum_plan& plan, int32_t n) {
+    const std::span<const double> signal(ts.residual.data(), static_cast<size_t>(n));
+    const spectrum_result r = compute_spectrum(ts, plan, signal);
+    print_spectrum_notes(ts.console, ts, plan, r);
+    if (r.stop.fault != spectrum_fault::diverged) ts.dmax = r.dmax;
+    if (!r.ok()) fatal_stop(stop_concern::spectrum, describe_spectrum_stop(plan, r));
+    ts.ave_slope = r.ave_slope;
+}
+
 // Runs the spectrum and reports the stop, if any, as its status.
-inline int run_status(trial_state& ts, const spectrum_plan& plan, int32_t n) {
+inline int run_status(spectrum_case& ts, const spectrum_plan& plan, int32_t n) {
     try {
-        spectrum_run(ts, plan, n);
+        measure_case(ts, plan, n);
     } catch (const run_stop& s) {
         return s.status;
     }

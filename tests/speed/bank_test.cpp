@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "run/run_state.h"
-#include "spectrum/spectrum.h"
+#include "selection/selection.h"
+#include "spectrum/engine.h"
 
 namespace {
 
@@ -60,16 +60,14 @@ TEST(filter_bank, every_target_equals_the_scalar_loop) {
             const int32_t n = 200 + static_cast<int32_t>(gen() % 800);
             spectrum_plan plan = make_plan(sr, static_cast<int32_t>(gen() % 300));
             std::vector<double> sig = make_signal(kind, n, gen);
-            auto ref = std::make_unique<trial_state>();
-            ref->residual = sig;
+            auto ref = std::make_unique<spectrum_work>();
             int32_t ref_j = -1;
-            int64_t ref_i = filter_bank_scalar(*ref, plan, n, ref_j);
+            int64_t ref_i = filter_bank_scalar(*ref, plan, sig, ref_j);
             for (bank_target t : targets) {
                 if (!bank_target_available(t)) continue;
-                auto ts = std::make_unique<trial_state>();
-                ts->residual = sig;
+                auto ts = std::make_unique<spectrum_work>();
                 int32_t j = -1;
-                int64_t i = filter_bank(*ts, plan, n, t, j);
+                int64_t i = filter_bank(*ts, plan, sig, t, j);
                 SCOPED_TRACE(std::string(bank_target_name(t)) + " sr " + std::to_string(sr) + " kind " +
                              std::to_string(kind));
                 ASSERT_EQ(ref_i, i);
@@ -109,10 +107,9 @@ TEST(filter_bank, divergence_found_at_the_first_step_and_lowest_frequency) {
     ASSERT_GT(expect_j, 0);
     for (bank_target t : {bank_target::scalar, bank_target::sse2, bank_target::avx2, bank_target::avx512}) {
         if (!bank_target_available(t)) continue;
-        auto ts = std::make_unique<trial_state>();
-        ts->residual = sig;
+        auto ts = std::make_unique<spectrum_work>();
         int32_t j = -1;
-        EXPECT_EQ(100, filter_bank(*ts, plan, n, t, j)) << bank_target_name(t);
+        EXPECT_EQ(100, filter_bank(*ts, plan, sig, t, j)) << bank_target_name(t);
         EXPECT_EQ(expect_j, j) << bank_target_name(t);
     }
 }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "run/driver.h"
-#include "spectrum/spectrum.h"
+#include "spectrum/engine.h"
 #include "support/harness.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "baseline/baseline.h"
-#include "run/run_state.h"
+#include "selection/selection.h"
 
 namespace {
 
@@ -83,14 +83,13 @@ TEST(fast_scans, knot_values_and_baseline_equal_the_scans) {
         for (int32_t k = 0; k < fast->nn; ++k)
             ASSERT_TRUE(same_bits(fast->knot_y[k], plain->knot_y[k])) << "case " << rep << " knot " << k;
 
-        for (trial_state* ts : {fast.get(), plain.get()}) {
-            ts->baseline.assign(th.n, -7.0);
+        std::vector<double> fast_baseline(th.n, -7.0), plain_baseline(th.n, -7.0);
+        for (trial_state* ts : {fast.get(), plain.get()})
             ts->residual.assign(th.n, -9.0);  // left where no interval holds a sample
-        }
-        eval_baseline(*fast, th);
-        eval_baseline(*plain, scan);
+        eval_baseline(*fast, th, fast_baseline);
+        eval_baseline(*plain, scan, plain_baseline);
         for (int32_t i = 0; i < th.n; ++i) {
-            ASSERT_TRUE(same_bits(fast->baseline[i], plain->baseline[i])) << "case " << rep << " sample " << i;
+            ASSERT_TRUE(same_bits(fast_baseline[i], plain_baseline[i])) << "case " << rep << " sample " << i;
             ASSERT_TRUE(same_bits(fast->residual[i], plain->residual[i])) << "case " << rep << " sample " << i;
         }
         EXPECT_TRUE(same_bits(fast->ms, plain->ms));
@@ -111,10 +110,10 @@ TEST(fast_scans, workspace_without_baseline_gives_the_same_residual) {
     std::memcpy(without->knot_t, with->knot_t, sizeof with->knot_t);
     set_knot_values(*with, th);
     std::memcpy(without->knot_y, with->knot_y, sizeof with->knot_y);
-    with->baseline.assign(th.n, 0.0);
+    std::vector<double> baseline(th.n, 0.0);
     with->residual.assign(th.n, 0.0);
     without->residual.assign(th.n, 0.0);
-    eval_baseline(*with, th);
+    eval_baseline(*with, th, baseline);
     eval_baseline(*without, th);
     EXPECT_EQ(with->residual, without->residual);
     EXPECT_TRUE(same_bits(with->ms, without->ms));

@@ -46,13 +46,13 @@ void pass_through(spectrum_plan& plan) {
 // tail_steps = trunc((0.05 / dt) * 0.75) steps of zero input follow the
 // record. With dt = 0.05 there are none: a single sample gives a single
 // step, and the response never gets below zero.
-TEST(spectrum_run, tail_of_zero_input) {
+TEST(spectrum_engine, tail_of_zero_input) {
     EXPECT_EQ(375, make_plan(10000, 20, 1, 40, 2)->tail_steps);
     EXPECT_EQ(0, make_plan(20, 1, 1, 5, 2)->tail_steps);
 
     auto coarse = make_plan(20, 1, 1, 5, 2);
     auto ts = make_trial({1.0});
-    spectrum_run(*ts, *coarse, 1);
+    measure_case(*ts, *coarse, 1);
     EXPECT_EQ(coarse->b1[0], ts->xmax[0]);
     EXPECT_NEAR(0.1 * M_PI, ts->xmax[0], 1e-15);
     EXPECT_EQ(0.0, ts->xmin[0]);
@@ -62,7 +62,7 @@ TEST(spectrum_run, tail_of_zero_input) {
     // so its negative peak is the value at the last step.
     auto fine = make_plan(10000, 20, 1, 40, 2);
     ts = make_trial({1.0});
-    spectrum_run(*ts, *fine, 1);
+    measure_case(*ts, *fine, 1);
     const double dt = 1e-4;
     for (int j = 0; j <= fine->nspec; ++j) {
         SCOPED_TRACE(testing::Message() << "j = " << j);
@@ -81,7 +81,7 @@ TEST(spectrum_run, tail_of_zero_input) {
 
 // A side of the spectrum that never leaves zero: a warning line, and that
 // frequency counts 100000 dB.
-TEST(spectrum_run, one_sided_spectrum) {
+TEST(spectrum_engine, one_sided_spectrum) {
     auto plan = make_plan(20, 1, 1, 5, 2);  // 10 Hz alone; the band lies below the grid
     struct row {
         double sample;
@@ -93,7 +93,7 @@ TEST(spectrum_run, one_sided_spectrum) {
     };
     for (const row& w : rows) {
         auto ts = make_trial({w.sample});
-        spectrum_run(*ts, *plan, 1);
+        measure_case(*ts, *plan, 1);
         EXPECT_EQ(w.warning, ts->console.str());
         EXPECT_EQ(100000.0, ts->dmax);
         EXPECT_EQ(0.0, ts->ave_slope);
@@ -102,7 +102,7 @@ TEST(spectrum_run, one_sided_spectrum) {
 
 // A residual of zero: every grid frequency warns with 0 and 0, and the first
 // frequency of the band stops the run on its positive spectrum.
-TEST(spectrum_run, zero_residual) {
+TEST(spectrum_engine, zero_residual) {
     auto plan = make_plan(1000, 20, 1, 40, 2);
     auto ts = make_trial(std::vector<double>(50, 0.0));
     EXPECT_EQ(1, run_status(*ts, *plan, 50));
@@ -116,10 +116,10 @@ TEST(spectrum_run, zero_residual) {
 // dmax is the largest dB ratio of the two spectra over the grid, whichever
 // side is larger. Signal 10, -1, 4, -2: the plain filter sees 10 and -2, the
 // delayed one 10 and -1 (ratio 10, 20 dB), the inverted one 2 and -10.
-TEST(spectrum_run, dmax_is_the_largest_ratio) {
+TEST(spectrum_engine, dmax_is_the_largest_ratio) {
     auto plan = hand_plan({10, 20, 30, 40}, {1, 0, -1}, {0, 1, 0}, 1, 5);
     auto ts = make_trial({10, -1, 4, -2});
-    spectrum_run(*ts, *plan, 4);
+    measure_case(*ts, *plan, 4);
     const double xmax[3] = {10, 10, 2}, xmin[3] = {-2, -1, -10};
     for (int j = 0; j < 3; ++j) {
         EXPECT_EQ(xmax[j], ts->xmax[j]) << "j = " << j;
@@ -136,7 +136,7 @@ TEST(spectrum_run, dmax_is_the_largest_ratio) {
 // The band is closed at both ends and each grid frequency in it adds two
 // terms. Spectra +-1 everywhere and ref[j] = 2^-(j+1) make frequency j add
 // 2 x 20 log10(2) x (j + 1).
-TEST(spectrum_run, reference_band_walk) {
+TEST(spectrum_engine, reference_band_walk) {
     const double unit = 40.0 * std::log10(2.0);
     struct row {
         double lo, hi;
@@ -168,7 +168,7 @@ TEST(spectrum_run, reference_band_walk) {
 
 // The negative spectrum has no guard: an xmin of zero in the band makes
 // ave_slope infinite, and the run goes on.
-TEST(spectrum_run, zero_negative_spectrum_in_the_band) {
+TEST(spectrum_engine, zero_negative_spectrum_in_the_band) {
     auto plan = make_plan(1000, 20, 1, 40, 2);
     pass_through(*plan);
     auto ts = make_trial({1.0});
@@ -179,7 +179,7 @@ TEST(spectrum_run, zero_negative_spectrum_in_the_band) {
 
 // Inside the band a reference value or a positive spectrum not above 1e-90
 // stops the run; the reference value is tested first, both signed.
-TEST(spectrum_run, stops_in_the_reference_band) {
+TEST(spectrum_engine, stops_in_the_reference_band) {
     std::vector<double> pulse(30, 0.0);
     pulse[0] = 1.0;
     const std::vector<double> zeros(30, 0.0);
@@ -225,7 +225,7 @@ TEST(spectrum_run, stops_in_the_reference_band) {
 // and xbb as they stood before that step's shift. Sample 2 (6e9) drives the
 // filters from 28.28 Hz (j = 9) up over the bound at step 2; sample 4 would
 // drive every filter over it, 10 Hz first.
-TEST(spectrum_run, divergence_report) {
+TEST(spectrum_engine, divergence_report) {
     auto plan = make_plan(1000, 20, 1, 40, 2);
     const std::vector<double> signal = {1, 2, 6e9, 0, 1e12, 0, 0, 0};
     auto step2 = [&](int j, double& x0, double& x1) {
@@ -255,7 +255,7 @@ TEST(spectrum_run, divergence_report) {
 // steady response at resonance is sqrt(1 + (2 zeta)^2) / (2 zeta) = 10.05
 // times the input on both sides; an oscillator far above follows the input
 // (about 1), one far below hardly moves.
-TEST(spectrum_run, sine_at_a_grid_frequency) {
+TEST(spectrum_engine, sine_at_a_grid_frequency) {
     const double sr = 10000;
     std::vector<double> sine(20000);
     for (size_t i = 0; i < sine.size(); ++i) sine[i] = std::sin(2.0 * M_PI * 40.0 * static_cast<double>(i) / sr);
