@@ -51,7 +51,7 @@ void expect_prompts_in_order(const std::string& out) {
     for (int k = 0; k < a_key; ++k) {
         if (k == a_amp1 || k == a_amp2) continue;  // one prompt asks for both numbers of a coordinate
         size_t found = out.find(prompts[k].printed, at);
-        ASSERT_NE(std::string::npos, found) << "prompt for " << prompts[k].name << " missing or out of order";
+        ASSERT_NE(std::string::npos, found) << "prompt for " << prompts[k].label << " missing or out of order";
         at = found + 1;
     }
 }
@@ -264,7 +264,7 @@ struct bad_answer_case {
     bool names_prompt = true;  // the message quotes the prompt
 };
 
-void PrintTo(const bad_answer_case& c, std::ostream* os) { *os << std::string(prompts[c.index].name) + ": " + c.token; }
+void PrintTo(const bad_answer_case& c, std::ostream* os) { *os << std::string(prompts[c.index].label) + ": " + c.token; }
 
 class bad_answers : public ::testing::TestWithParam<bad_answer_case> {};
 
@@ -277,10 +277,10 @@ TEST_P(bad_answers, stop_after_their_prompt) {
     const std::string stop = final_stop(r.out);
     ASSERT_NE("", stop) << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
     if (c.names_prompt) {
-        EXPECT_NE(std::string::npos, stop.find(std::string("\"") + prompts[c.index].name + "\"")) << stop;
+        EXPECT_NE(std::string::npos, stop.find(std::string("\"") + prompts[c.index].label + "\"")) << stop;
     }
     EXPECT_NE(std::string::npos, stop.find(c.named)) << stop;
-    EXPECT_TRUE(ends_with(before_stop(r.out), prompts[c.index].printed)) << stop;
+    EXPECT_TRUE(ends_with(before_stop(r.out), shown_prompt(c.index))) << stop;
     EXPECT_EQ(1u, count_of(r.out, "Stop:"));
 }
 
@@ -310,9 +310,9 @@ TEST_P(input_ends, before_an_answer_stops_after_its_prompt) {
     EXPECT_EQ("", r.err);
     const std::string stop = final_stop(r.out);
     ASSERT_NE("", stop) << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
-    EXPECT_NE(std::string::npos, stop.find(std::string("\"") + prompts[given].name + "\"")) << stop;
+    EXPECT_NE(std::string::npos, stop.find(std::string("\"") + prompts[given].label + "\"")) << stop;
     EXPECT_NE(std::string::npos, stop.find("ended")) << stop;
-    EXPECT_TRUE(ends_with(before_stop(r.out), prompts[given].printed)) << stop;
+    EXPECT_TRUE(ends_with(before_stop(r.out), shown_prompt(given))) << stop;
 }
 
 INSTANTIATE_TEST_SUITE_P(answers, input_ends, ::testing::Range(0, static_cast<int>(a_key)),

@@ -139,7 +139,7 @@ TEST_P(long_names, of_260_characters_stop_before_opening) {
     EXPECT_EQ("", r.err);
     const std::string stop = final_stop(r.out);
     ASSERT_NE("", stop) << r.out;
-    EXPECT_NE(std::string::npos, stop.find(std::string("\"") + prompts[index].name + "\"")) << stop;
+    EXPECT_NE(std::string::npos, stop.find(std::string("\"") + prompts[index].label + "\"")) << stop;
     EXPECT_NE(std::string::npos, stop.find("260")) << stop;
     EXPECT_TRUE(ends_with(before_stop(r.out), prompts[index].printed)) << stop;
     if (index != a_input) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/prompts.h"
 #include "support/harness.h"
 
 namespace whole_run {
@@ -33,36 +34,24 @@ inline std::string shock_record(int n = 1000) {
     return text;
 }
 
-// The answers in the order the program asks for them, one token each.
-enum answer_index {
-    a_input, a_base, a_corr, a_srs, a_coef, a_dmax_weight, a_slope_weight, a_ntrials, a_seed,
-    a_freq1, a_amp1, a_freq2, a_amp2, a_max_exponent, a_max_points, a_key, answer_count
-};
+// The answers in the order the program asks for them, one token each: the
+// program's own prompt table, with short names for the tests.
+using basetrim::answer_count;
+using basetrim::prompts;
+constexpr int a_input = basetrim::answer_input, a_base = basetrim::answer_baseline,
+              a_corr = basetrim::answer_corrected, a_srs = basetrim::answer_srs, a_coef = basetrim::answer_coef,
+              a_dmax_weight = basetrim::answer_dmax_weight, a_slope_weight = basetrim::answer_slope_weight,
+              a_ntrials = basetrim::answer_ntrials, a_seed = basetrim::answer_seed, a_freq1 = basetrim::answer_freq1,
+              a_amp1 = basetrim::answer_amp1, a_freq2 = basetrim::answer_freq2, a_amp2 = basetrim::answer_amp2,
+              a_max_exponent = basetrim::answer_max_exponent, a_max_points = basetrim::answer_max_points,
+              a_key = basetrim::answer_key;
 
-// The prompt that asks for each answer, as the program prints it, and the
-// name it goes by in messages.
-struct prompt {
-    const char* printed;
-    const char* name;
-};
-inline const prompt prompts[answer_count] = {
-    {"\n\n Enter input filename\n", "Enter input filename"},
-    {"\n Enter output filename 1\n", "Enter output filename 1"},
-    {"\n Enter output filename 2\n", "Enter output filename 2"},
-    {"\n Enter SRS output filename 3\n", "Enter SRS output filename 3"},
-    {"\n Enter coefficient filename \n", "Enter coefficient filename"},
-    {"\n\n Enter dmax weight \n", "Enter dmax weight"},
-    {"\n\n Enter slope weight \n", "Enter slope weight"},
-    {"\n\n Enter the number of trials \n", "Enter the number of trials"},
-    {"\n\n Enter arbitrary integer. \n", "Enter arbitrary integer."},
-    {"\n Enter first coordinate \n", "Enter first coordinate"},
-    {"\n Enter first coordinate \n", "Enter first coordinate"},
-    {"\n Enter second coordinate \n", "Enter second coordinate"},
-    {"\n Enter second coordinate \n", "Enter second coordinate"},
-    {"\n Enter the maximum exponent\n", "Enter the maximum exponent"},
-    {"\n Enter the maximum number of points for curve-fit\n", "Enter the maximum number of points for curve-fit"},
-    {"", "final key"},
-};
+// The prompt text shown when answer `id` is read: its own, or that of the
+// answer it shares a prompt with (a coordinate's amplitude).
+inline const char* shown_prompt(int id) {
+    while (id > 0 && prompts[id].printed[0] == '\0') --id;
+    return prompts[id].printed;
+}
 
 // Answers for a short complete run on shock_record(): two trials.
 inline std::vector<std::string> default_tokens() {

@@ -54,8 +54,13 @@ outcome run_with(const std::string& record, const std::string& answers, const ru
 
 std::string answers(const std::string& ntrials, const std::string& seed, const std::string& c1, const std::string& c2,
                     const std::string& points) {
-    return "in.txt\nbase.txt\ncorr.txt\nsrs.txt\ncoef.txt\n1\n1\n" + ntrials + "\n" + seed + "\n" + c1 + "\n" + c2 +
-           "\n0.5\n" + points + "\na\n";
+    basetrim_test::run_answers a;
+    a.ntrials = ntrials;
+    a.seed = seed;
+    a.coord1 = c1;
+    a.coord2 = c2;
+    a.max_points = points;
+    return a.text();
 }
 
 // Decaying tones with a zero shift, `count` samples at `rate`.

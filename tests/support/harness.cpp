@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/prompts.h"
+
 namespace basetrim_test {
 
 std::string shared_dir() {
@@ -155,10 +157,27 @@ std::string mask_transcript(const std::string& out) {
 }
 
 std::string run_answers::text() const {
+    // The program's prompt table gives the order; a coordinate's two numbers
+    // stand on the line of its frequency.
+    using namespace basetrim;
+    const std::string* by_id[answer_count] = {};
+    by_id[answer_input] = &input;
+    by_id[answer_baseline] = &base;
+    by_id[answer_corrected] = &corr;
+    by_id[answer_srs] = &srs;
+    by_id[answer_coef] = &coef;
+    by_id[answer_dmax_weight] = &dmax_weight;
+    by_id[answer_slope_weight] = &slope_weight;
+    by_id[answer_ntrials] = &ntrials;
+    by_id[answer_seed] = &seed;
+    by_id[answer_freq1] = &coord1;
+    by_id[answer_freq2] = &coord2;
+    by_id[answer_max_exponent] = &max_exponent;
+    by_id[answer_max_points] = &max_points;
+    by_id[answer_key] = &key;
     std::string t;
-    for (const std::string* s : {&input, &base, &corr, &srs, &coef, &dmax_weight, &slope_weight, &ntrials, &seed,
-                                 &coord1, &coord2, &max_exponent, &max_points, &key})
-        t += *s + "\n";
+    for (const prompt& p : prompts)
+        if (by_id[p.id]) t += *by_id[p.id] + "\n";
     return t;
 }
 

@@ -1,6 +1,6 @@
 // The sort order behind the ranks: the fast exchange order must give exactly
 // the permutation of the quadratic exchange procedure, equal values and
-// signed zeros included.
+// signed zeros included; and the knot sort that uses it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "baseline/baseline.h"
 #include "core/exchange.h"
-#include "selection/selection.h"
 
 namespace {
 
@@ -137,6 +137,53 @@ TEST(exchange_order, tables_with_nan_follow_the_plain_procedure) {
         std::vector<double> v(size);
         for (double& x : v) x = alphabet[pick(gen)];
         ASSERT_EQ(order_of(v, true), order_of(v, false)) << "size " << size;
+    }
+}
+
+TEST(exchange_order, equals_the_exchange_sort_on_tables_with_repeats) {
+    std::mt19937 gen(12345);
+    int tables = 0;
+    for (int alphabet : {1, 2, 3, 5, 20, 1000})
+        for (int size : {0, 1, 2, 3, 4, 7, 16, 33, 100, 300})
+            for (int rep = 0; rep < 30; ++rep) {
+                std::vector<double> v(size);
+                for (double& x : v) {
+                    int k = static_cast<int>(gen() % alphabet);
+                    x = k == 0 ? (gen() & 1 ? 0.0 : -0.0) : (k == alphabet - 1 && alphabet > 3 ? inf : k * 0.5);
+                }
+                ASSERT_EQ(order_of(v, true), order_of(v, false)) << "alphabet " << alphabet << " size " << size;
+                ++tables;
+            }
+    EXPECT_GT(tables, 1000);
+}
+
+// Descending runs: every pass rotates the whole remaining chain.
+TEST(exchange_order, descending_runs) {
+    std::vector<double> desc;
+    for (int k = 0; k < 200; ++k) desc.push_back(200 - k / 2);
+    EXPECT_EQ(order_of(desc, true), order_of(desc, false));
+}
+
+TEST(exchange_order, knot_sort_keeps_signed_zeros_in_place) {
+    // A long list takes the fast order; the result must be the procedure's
+    // array, the signs of the zeros included.
+    std::mt19937 gen(7);
+    for (int rep = 0; rep < 200; ++rep) {
+        int count = 48 + static_cast<int>(gen() % 400);
+        std::vector<double> v(count);
+        for (double& x : v) {
+            int k = static_cast<int>(gen() % 6);
+            x = k < 2 ? (k ? 0.0 : -0.0) : (gen() % 1000) / 1000.0 - 0.3;
+        }
+        std::vector<double> expect = v;
+        for (int i = 0; i < count - 1; ++i)
+            for (int j = i + 1; j < count; ++j)
+                if (expect[j] < expect[i]) std::swap(expect[i], expect[j]);
+        basetrim::exchange_sort(v.data(), count);
+        for (int k = 0; k < count; ++k) {
+            ASSERT_EQ(expect[k], v[k]);
+            ASSERT_EQ(std::signbit(expect[k]), std::signbit(v[k])) << "position " << k;
+        }
     }
 }
 
