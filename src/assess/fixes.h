@@ -27,8 +27,8 @@ std::vector<double> linear_detrend(std::span<const double> t, std::span<const do
 // constant passes through as exactly nothing. Throws assess_error for a
 // record check_record refuses, a corner not a positive number, at or above
 // the Nyquist frequency, below 1 / duration (the duration being the number
-// of samples times the mean interval), or too low for the sample rate to
-// design.
+// of samples times the mean interval; corner_slack allows for times printed
+// to few decimals), or too low for the sample rate to design.
 std::vector<double> highpass_baseline(std::span<const double> t, std::span<const double> a, double corner_hz);
 
 // The high-pass corner for a record, in Hz: the lowest at which

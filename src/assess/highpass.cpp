@@ -88,7 +88,7 @@ std::vector<double> highpass_baseline(std::span<const double> t, std::span<const
         throw assess_error(text("the high-pass corner must be a positive number of Hz; %g was given", corner_hz));
     if (!(corner_hz < nyquist))
         throw assess_error(text("the high-pass corner %g Hz is at or above the Nyquist frequency %g Hz", corner_hz, nyquist));
-    if (!(corner_hz >= 1 / duration))
+    if (!(corner_hz * duration >= 1 - corner_slack))
         throw assess_error(text("the high-pass corner %g Hz is below 1 / duration = %g Hz", corner_hz, 1 / duration));
     const std::vector<section> sections = design(corner_hz / rate, corner_hz);
 

@@ -123,6 +123,12 @@ TEST(assess_highpass_baseline, refuses_corners_it_cannot_run) {
               "the high-pass corner must be a positive number of Hz; nan was given");
 }
 
+TEST(assess_highpass_baseline, takes_one_hertz_on_a_second_of_times_printed_to_microseconds) {
+    std::vector<double> t = times(51200, 51200);
+    for (double& x : t) x = std::round(x * 1e6) / 1e6;
+    EXPECT_NO_THROW(highpass_baseline(t, drop(t), 1));
+}
+
 TEST(assess_choose_corner, fits_five_periods_after_the_event) {
     const std::vector<double> t = times(8192);
     const std::vector<double> a = drop(t);
