@@ -20,8 +20,7 @@ namespace {
 std::vector<double> corrected_velocity(std::span<const double> t, std::span<const double> a,
                                        std::span<const double> b, const event_windows& w) {
     check_record(t, a);
-    if (!(w.event < a.size() && w.event <= w.shock_end && w.shock_end <= w.tail_start && w.tail_start <= a.size()))
-        throw assess_error("the event windows do not fit the record");
+    check_windows(w, a.size());
     const std::vector<double> c = corrected(a, b);
     return velocity(t, c);
 }
@@ -101,7 +100,7 @@ check check_baseline_bend(std::span<const double> t, std::span<const double> a, 
     check_record(t, a);
     if (!b.empty() && b.size() != a.size())
         throw assess_error(text("the baseline has %zu values but the record %zu", b.size(), a.size()));
-    if (!(w.event <= w.shock_end && w.shock_end <= a.size())) throw assess_error("the event windows do not fit the record");
+    check_windows(w, a.size());
     check c{"baseline bend in the shock", 0, baseline_bend_pass, check::pass, "%",
             text("rms of the baseline off its straight line in the shock window, as a share of the record's rms "
                  "there; warn up to %g %%", baseline_bend_warn)};

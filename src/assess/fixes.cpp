@@ -11,17 +11,6 @@
 
 namespace basetrim::assess {
 
-namespace {
-
-// Throws assess_error when the windows do not fit a record of n samples.
-void check_windows(const event_windows& w, std::size_t n) {
-    if (!(w.event < n && w.event <= w.shock_end && w.shock_end <= w.tail_start && w.tail_start <= n))
-        throw assess_error(text("the event windows (event %zu, shock end %zu, tail %zu) do not fit a record of %zu samples",
-                                w.event, w.shock_end, w.tail_start, n));
-}
-
-}  // namespace
-
 std::vector<double> pre_event_mean(std::span<const double> t, std::span<const double> a, const event_windows& w) {
     check_record(t, a);
     check_windows(w, a.size());
@@ -42,8 +31,9 @@ std::vector<double> linear_detrend(std::span<const double> t, std::span<const do
 }
 
 double choose_corner(std::span<const double> t, const event_windows& w) {
-    if (t.size() < min_samples || w.event >= t.size())
-        throw assess_error("the record is too short or the event lies outside it");
+    if (t.size() < min_samples)
+        throw assess_error(text("the record has %zu samples; at least %zu are needed", t.size(), min_samples));
+    check_windows(w, t.size());
     const double after = t.back() - t[w.event];
     if (!(after > 0)) throw assess_error("the event is the record's last sample: no corner fits after it");
     const double corner = corner_periods / after;

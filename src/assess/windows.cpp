@@ -76,6 +76,12 @@ event_windows find_windows(std::span<const double> t, std::span<const double> a)
                          t[event], t[onset], onset_fraction * 100, event_margin * 1e3));
 }
 
+void check_windows(const event_windows& w, std::size_t n) {
+    if (!(w.event < n && w.event <= w.shock_end && w.shock_end <= w.tail_start && w.tail_start <= n))
+        throw assess_error(text("the event windows (event %zu, shock end %zu, tail %zu) do not fit a record of %zu samples",
+                                w.event, w.shock_end, w.tail_start, n));
+}
+
 event_windows windows_at(std::span<const double> t, std::span<const double> a, double event_time) {
     check_record(t, a);
     if (!(event_time >= t.front() && event_time <= t.back()))

@@ -41,4 +41,8 @@ event_windows find_windows(std::span<const double> t, std::span<const double> a)
 // outside the record's times.
 event_windows windows_at(std::span<const double> t, std::span<const double> a, double event_time);
 
+// Throws assess_error unless the windows fit a record of n samples:
+// event < n and event <= shock_end <= tail_start <= n.
+void check_windows(const event_windows& w, std::size_t n);
+
 }  // namespace basetrim::assess
