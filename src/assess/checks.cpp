@@ -1,0 +1,125 @@
+// The checks of the time domain: velocity and baseline.
+#include "assess/checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "assess/error.h"
+#include "assess/fit.h"
+#include "assess/grade.h"
+#include "assess/limits.h"
+#include "assess/record.h"
+#include "assess/text.h"
+
+namespace basetrim::assess {
+
+namespace {
+
+// The velocity of a - b, after checking that record, baseline and windows fit.
+std::vector<double> corrected_velocity(std::span<const double> t, std::span<const double> a,
+                                       std::span<const double> b, const event_windows& w) {
+    check_record(t, a);
+    check_windows(w, a.size());
+    const std::vector<double> c = corrected(a, b);
+    return velocity(t, c);
+}
+
+// Largest |v - v(event)| over the shock window (its end sample included).
+double scale_of(std::span<const double> v, const event_windows& w) {
+    const std::size_t last = std::min(w.shock_end, v.size() - 1);
+    double scale = 0;
+    for (std::size_t i = w.event; i <= last; ++i) scale = std::max(scale, std::abs(v[i] - v[w.event]));
+    if (!(scale > 0)) throw assess_error("the velocity does not change in the shock: there is no scale for the velocity checks");
+    return scale;
+}
+
+}  // namespace
+
+double shock_velocity(std::span<const double> t, std::span<const double> a, std::span<const double> b,
+                      const event_windows& w) {
+    return scale_of(corrected_velocity(t, a, b, w), w);
+}
+
+check check_event_velocity(std::span<const double> t, std::span<const double> a, std::span<const double> b,
+                           const event_windows& w) {
+    const std::vector<double> v = corrected_velocity(t, a, b, w);
+    const double value = 100 * std::abs(v[w.event]) / scale_of(v, w);
+    return {"velocity at the event", value, event_velocity_pass, at_most(value, event_velocity_pass, event_velocity_warn),
+            "%",
+            text("velocity gathered before the shock, as a share of the shock's velocity change; warn up to %g %%",
+                 event_velocity_warn)};
+}
+
+check check_tail_drift(std::span<const double> t, std::span<const double> a, std::span<const double> b,
+                       const event_windows& w) {
+    const std::vector<double> v = corrected_velocity(t, a, b, w);
+    const double scale = scale_of(v, w);
+    check c{"velocity drift in the tail", 0, tail_drift_pass, check::pass, "%",
+            text("change of the velocity's trend line over the settled tail, as a share of the shock's velocity "
+                 "change; warn up to %g %%", tail_drift_warn)};
+    if (v.size() - w.tail_start < 2) {
+        c.value = std::numeric_limits<double>::quiet_NaN();
+        c.result = check::warn;
+        c.meaning = "the shock lasts to the record's end: there is no settled tail to judge";
+        return c;
+    }
+    const polynomial line = fit_polynomial(t.subspan(w.tail_start), std::span<const double>(v).subspan(w.tail_start), 1);
+    c.value = 100 * std::abs(line.slope(t.back()) * (t.back() - t[w.tail_start])) / scale;
+    c.result = at_most(c.value, tail_drift_pass, tail_drift_warn);
+    return c;
+}
+
+check check_velocity_change(std::span<const double> t, std::span<const double> a, std::span<const double> b,
+                            const event_windows& w, double expected) {
+    if (!(expected > 0) || !std::isfinite(expected))
+        throw assess_error(text("the expected velocity change must be positive; %g was given", expected));
+    const std::vector<double> v = corrected_velocity(t, a, b, w);
+    const double change = std::abs(v[std::min(w.shock_end, v.size() - 1)] - v[w.event]);
+    const double value = 100 * std::abs(change - expected) / expected;
+    return {"velocity change against the expected", value, velocity_change_pass,
+            at_most(value, velocity_change_pass, velocity_change_warn), "%",
+            text("the shock's velocity change is %g against %g expected; departure as a share of the expected, "
+                 "warn up to %g %%", change, expected, velocity_change_warn)};
+}
+
+check check_baseline_size(std::span<const double> a, std::span<const double> b) {
+    if (!b.empty() && b.size() != a.size())
+        throw assess_error(text("the baseline has %zu values but the record %zu", b.size(), a.size()));
+    double peak_a = 0, peak_b = 0;
+    for (double x : a) peak_a = std::max(peak_a, std::abs(x));
+    for (double x : b) peak_b = std::max(peak_b, std::abs(x));
+    if (!(peak_a > 0)) throw assess_error("the record is all zero: there is no shock to assess");
+    const double value = 100 * peak_b / peak_a;
+    return {"baseline size", value, baseline_size_pass, at_most(value, baseline_size_pass, baseline_size_warn), "%",
+            text("peak |baseline| as a share of peak |record|; warn up to %g %%", baseline_size_warn)};
+}
+
+check check_baseline_bend(std::span<const double> t, std::span<const double> a, std::span<const double> b,
+                          const event_windows& w) {
+    check_record(t, a);
+    if (!b.empty() && b.size() != a.size())
+        throw assess_error(text("the baseline has %zu values but the record %zu", b.size(), a.size()));
+    check_windows(w, a.size());
+    check c{"baseline bend in the shock", 0, baseline_bend_pass, check::pass, "%",
+            text("rms of the baseline off its straight line in the shock window, as a share of the record's rms "
+                 "there; warn up to %g %%", baseline_bend_warn)};
+    const std::size_t count = w.shock_end - w.event;
+    if (b.empty() || count < 3) return c;
+    const auto ts = t.subspan(w.event, count);
+    const auto bs = b.subspan(w.event, count);
+    const polynomial line = fit_polynomial(ts, bs, 1);
+    double off = 0, record = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double d = bs[i] - line.value(ts[i]);
+        off += d * d;
+        const double r = a[w.event + i] - w.pre_level;
+        record += r * r;
+    }
+    if (!(record > 0)) throw assess_error("the record does not depart from its pre-event level in the shock window");
+    c.value = 100 * std::sqrt(off / record);
+    c.result = at_most(c.value, baseline_bend_pass, baseline_bend_warn);
+    return c;
+}
+
+}  // namespace basetrim::assess

@@ -1,0 +1,48 @@
+// The fixed numbers of the assessment: how the event and the windows are
+// found, how the fixes are set up, and the limits of each check.
+#pragma once
+
+#include <cstddef>
+
+namespace basetrim::assess {
+
+// --- the record ---
+inline constexpr std::size_t min_samples = 8;           // samples: fewest a record may have
+
+// --- event and windows ---
+inline constexpr double lead_fraction = 0.02;           // share of the samples at the start whose mean is the starting level
+inline constexpr double onset_fraction = 0.10;          // share of the peak |a - starting level| that marks the onset
+inline constexpr double event_margin = 1e-3;            // s: the event lies this far before the onset (at least one sample)
+inline constexpr double end_level_fraction = 0.10;      // share of the samples at the end whose mean is the end level
+inline constexpr double shock_end_fraction = 0.05;      // share of the peak below which |a - end level| stays after the shock
+inline constexpr double tail_fraction = 0.20;           // share of the record at its end that is the settled tail
+inline constexpr double quiet_lead = 2e-3;              // s: span averaged for the level when there is no pre-event window
+
+// --- fixes ---
+inline constexpr unsigned highpass_order = 4;           // order of the Butterworth high-pass of each pass (even)
+inline constexpr double highpass_pad_periods = 3.0;     // corner periods of odd reflection padded at each end
+inline constexpr double corner_periods = 5.0;           // corner periods that fit between the event and the record's end
+inline constexpr double corner_slack = 1e-3;            // share by which a corner may fall below 1 / duration (times printed to few decimals)
+
+// --- checks; each ratio is a share in percent ---
+inline constexpr double event_velocity_pass = 5.0;      // %: |v(event)| of the shock's velocity scale, most for pass
+inline constexpr double event_velocity_warn = 20.0;     // %: most for warn
+inline constexpr double tail_drift_pass = 5.0;          // %: velocity drift over the tail of the velocity scale, most for pass
+inline constexpr double tail_drift_warn = 20.0;         // %: most for warn
+inline constexpr double velocity_change_pass = 10.0;    // %: departure of |velocity change| from the expected, most for pass
+inline constexpr double velocity_change_warn = 25.0;    // %: most for warn
+inline constexpr double agreement_pass = 3.0;           // dB: largest positive/negative difference in the low band, most for pass
+inline constexpr double agreement_warn = 6.0;           // dB: most for warn
+inline constexpr double reference_slope = 6.0;          // dB/octave: low end of a record whose velocity settles
+inline constexpr double slope_pass = 4.0;               // dB/octave: least low-band slope for pass
+inline constexpr double slope_warn = 2.0;               // dB/octave: least for warn; flatter (a shift) fails
+inline constexpr double band_peak_fraction = 0.5;       // share of the spectrum's peak that ends the low band
+inline constexpr std::size_t band_min_points = 3;       // grid points: fewest in a chosen low band
+inline constexpr double baseline_size_pass = 10.0;      // %: peak |b| of peak |a|, most for pass
+inline constexpr double baseline_size_warn = 25.0;      // %: most for warn
+inline constexpr double baseline_bend_pass = 2.0;       // %: rms of b off its straight line in the shock of the record's rms there, most for pass
+inline constexpr double baseline_bend_warn = 10.0;      // %: most for warn
+inline constexpr double spectrum_moved_pass = 1.0;      // dB: largest change of the spectrum above the low band, most for pass
+inline constexpr double spectrum_moved_warn = 3.0;      // dB: most for warn
+
+}  // namespace basetrim::assess
