@@ -217,7 +217,7 @@ void check_residual(trial_state& ts, int32_t n) {
     con.printf("\n rms error  ms=%8.4g  n=%ld  nn=%ld\n", ts.ms, static_cast<long>(n), static_cast<long>(ts.nn));
     for (int32_t k = 0; k < ts.nn; ++k) con.printf(" %12.6g \t %12.6g \n", ts.knot_t[k], ts.knot_y[k]);
     fatal_stop(stop_concern::residual, "the rms of the residual is outside [1e-20, 1e20]: the record is all zero, "
-                                       "far too small or large, or not finite");
+                                       "far too small or too large, or not finite; check its amplitude column");
 }
 
 }  // namespace basetrim

@@ -1,17 +1,39 @@
 #include "core/dialogue.h"
 
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace basetrim {
 
 namespace {
+
 constexpr size_t token_cap = 1 << 16;  // characters of a token kept; a longer one is refused
+
+// The terminal's settings from before the final key, for the one place that
+// can reach nothing else: a signal handler. Set only while the key is awaited.
+termios saved_terminal;
+volatile sig_atomic_t terminal_is_raw = 0;
+
+// A signal while the terminal is raw: its settings back, then the signal's
+// own action (the process ends as it would have).
+void restore_terminal_and_raise(int sig) {
+    if (terminal_is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+    terminal_is_raw = 0;
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
 }
+
+constexpr int terminal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+}  // namespace
 
 void dialogue::attach_std() {
     in.attach(STDIN_FILENO, "standard input");
@@ -41,6 +63,9 @@ std::string dialogue::token(answer_id id) {
         if (len < token_cap) tok.push_back(static_cast<char>(c));
         ++len;
     }
+    if (in.failed())
+        stop_run(con, stop_concern::answer, "cannot read standard input (%s) for the answer to \"%s\"",
+                 error_text(in.error()).c_str(), prompt);
     if (len == 0) stop_run(con, stop_concern::answer, "standard input ended before the answer to \"%s\"", prompt);
     if (len > token_cap) stop_run(con, stop_concern::answer, "the answer to \"%s\" is %zu characters long", prompt, len);
     return tok;
@@ -72,6 +97,12 @@ double dialogue::ask_real(answer_id id) {
     if (!convert_real(tok, v))
         stop_run(con, stop_concern::answer, "the answer '%s' to \"%s\" is not a number; a real number was expected",
                  tok.c_str(), prompt);
+    // nan, inf and numbers beyond the range of a double would make every
+    // score or the reference line nan or infinite.
+    if (!std::isfinite(v))
+        stop_run(con, stop_concern::answer,
+                 "the answer '%s' to \"%s\" is not a finite number; a real number within +-1.8e308 was expected",
+                 tok.c_str(), prompt);
     return v;
 }
 
@@ -102,10 +133,19 @@ int dialogue::read_key() {
     if (isatty(STDIN_FILENO)) {
         termios saved;
         if (tcgetattr(STDIN_FILENO, &saved) == 0) {
+            // The settings come back on every way out: after the key, and
+            // on a signal that ends the process while it waits.
+            saved_terminal = saved;
+            struct sigaction restore {}, before[std::size(terminal_signals)];
+            restore.sa_handler = restore_terminal_and_raise;
+            sigemptyset(&restore.sa_mask);
+            for (size_t k = 0; k < std::size(terminal_signals); ++k)
+                sigaction(terminal_signals[k], &restore, &before[k]);
             termios raw = saved;
             raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
             raw.c_cc[VMIN] = 1;
             raw.c_cc[VTIME] = 0;
+            terminal_is_raw = 1;
             tcsetattr(STDIN_FILENO, TCSANOW, &raw);
             unsigned char key = 0;
             ssize_t got;
@@ -113,6 +153,9 @@ int dialogue::read_key() {
                 got = ::read(STDIN_FILENO, &key, 1);
             } while (got < 0 && errno == EINTR);
             tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+            terminal_is_raw = 0;
+            for (size_t k = 0; k < std::size(terminal_signals); ++k)
+                sigaction(terminal_signals[k], &before[k], nullptr);
             return got == 1 ? key : 0;
         }
     }

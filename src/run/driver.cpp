@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <memory>
+#include <new>
+#include <system_error>
 
 #include "baseline/trial_state.h"
 #include "core/dialogue.h"
@@ -85,6 +88,7 @@ int run_basetrim(const run_options& opt) {
     rng r;
     selection sel;
     int status = 0;
+    bool stopped = false;  // a Stop line or the program's own diagnostics ended the run
     try {
         d.con.put("\n basetrim, ver 2.0, June 12, 2008");
         d.con.put("\n\n baseline correction of shock time histories");
@@ -108,13 +112,33 @@ int run_basetrim(const run_options& opt) {
         status = d.read_key();
     } catch (const run_stop& stop) {
         status = stop.status;
+        stopped = true;
+        // The program's own diagnostic lines say what was wrong in its own
+        // terms; a line on standard error says it in words.
+        if (stop.own_lines && !stop.message.empty())
+            std::fprintf(stderr, "basetrim: %s\n", stop.message.c_str());
+    } catch (const std::bad_alloc&) {
+        d.con.put("\n Stop: not enough memory for this record and these answers \n");
+        status = 1;
+        stopped = true;
+    } catch (const std::system_error& e) {
+        d.con.printf("\n Stop: the system refused what the run needs (%s) \n", e.what());
+        status = 1;
+        stopped = true;
+    } catch (const std::exception& e) {
+        d.con.printf("\n Stop: %s \n", e.what());
+        status = 1;
+        stopped = true;
     }
-    // Whatever way the run ended, everything written so far reaches its file.
+    // Whatever way the run ended, everything written so far reaches its
+    // file. A file that cannot be written stops a run that has not stopped
+    // yet; one Stop line says so, not one per file.
     for (out_stream* s : {&f.results.baseline_file, &f.results.corrected_file, &f.results.srs_file, &f.trials.out,
                           &f.results.coef_file})
-        if (s->is_open() && !s->close()) {
+        if (s->is_open() && !s->close() && !stopped) {
             d.con.printf("\n Stop: cannot write %s (%s) \n", s->name().c_str(), error_text(s->error()).c_str());
             status = 1;
+            stopped = true;
         }
     d.flush();
     if (d.out.failed()) {

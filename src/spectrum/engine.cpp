@@ -183,29 +183,36 @@ spectrum_result checked_spectrum(out_text& con, spectrum_work& w, const spectrum
 }
 
 std::string describe_spectrum_stop(const spectrum_plan& plan, const spectrum_result& r) {
-    char text[400];
+    char text[512];
     const int32_t j = r.stop.j;
+    const double last = plan.fn[plan.nspec];
     switch (r.stop.fault) {
         case spectrum_fault::none:
             return "";
         case spectrum_fault::diverged:
             std::snprintf(text, sizeof text,
-                          "the response of the %g Hz oscillator reached %g at step %ld: the signal is too large "
-                          "or not finite for the spectrum",
+                          "the response of the %g Hz oscillator reached %g at step %ld: the signal's amplitudes "
+                          "are too large (or not finite) for the spectrum",
                           plan.fn[j], diverge_bound, static_cast<long>(r.stop.step));
             break;
         case spectrum_fault::reference_not_positive:
             std::snprintf(text, sizeof text,
-                          "the reference line is %g at %g Hz; both reference amplitudes must be above 0",
+                          "the reference line is %g at %g Hz; it must stay above 0 over the reference band: answer "
+                          "reference amplitudes above 0",
                           plan.ref[j], plan.fn[j]);
             break;
         case spectrum_fault::positive_not_positive:
-            std::snprintf(text, sizeof text,
-                          "the positive spectrum is %g at %g Hz, inside the reference band: the signal has no "
-                          "positive response there (all zero, or the reference band lies above the grid's last "
-                          "frequency, %g Hz)",
-                          r.pos.empty() ? 0.0 : (j < static_cast<int32_t>(r.pos.size()) ? r.pos[j] : 0.0),
-                          plan.fn[j], plan.fn[plan.nspec]);
+            if (j > plan.nspec)
+                std::snprintf(text, sizeof text,
+                              "the reference band (%g Hz to %g Hz) reaches past the spectrum's last frequency, "
+                              "%g Hz (a tenth of the sample rate, at most %g Hz): answer a second coordinate at or "
+                              "below %g Hz",
+                              plan.ref_freq[0], plan.ref_freq[1], last, grid_cap, last);
+            else
+                std::snprintf(text, sizeof text,
+                              "the positive spectrum is %g at %g Hz, inside the reference band: the signal has no "
+                              "positive response there",
+                              r.pos[j], plan.fn[j]);
             break;
     }
     return text;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "run/whole_run.h"
 
 namespace {
@@ -293,6 +295,12 @@ INSTANTIATE_TEST_SUITE_P(
                       bad_answer_case{a_freq1, "twenty", "twenty"}, bad_answer_case{a_amp1, "1..0", "1..0"},
                       bad_answer_case{a_freq2, "x200", "x200"}, bad_answer_case{a_amp2, "100%", "100%"},
                       bad_answer_case{a_max_exponent, "half", "half"}, bad_answer_case{a_max_points, "40.0", "40.0"},
+                      // convert, but to no finite number: every score would be nan or infinite
+                      bad_answer_case{a_dmax_weight, "nan", "'nan' to \"Enter dmax weight\" is not a finite number"},
+                      bad_answer_case{a_slope_weight, "inf", "not a finite number"},
+                      bad_answer_case{a_dmax_weight, "1e400", "'1e400'"},
+                      bad_answer_case{a_freq1, "-inf", "not a finite number"},
+                      bad_answer_case{a_amp2, "NAN", "not a finite number"},
                       // convert, but lie above the capacity of a run
                       bad_answer_case{a_ntrials, "100001", "100000", false},
                       bad_answer_case{a_max_points, "1001", "1000", false},
@@ -382,5 +390,22 @@ INSTANTIATE_TEST_SUITE_P(keys, final_keys,
                                            key_case{"after blank lines and tabs", "\n\n \t 7\n", 55},
                                            key_case{"input ended", "", 0},
                                            key_case{"only white space left", " \n\t\n", 0}));
+
+}  // namespace
+
+namespace {
+
+// Standard input that cannot be read at all (a folder) is a read error,
+// not the end of the answers.
+TEST(dialogue_run, unreadable_standard_input_is_a_read_error) {
+    run_dir d("stdin_folder");
+    const std::string wrapper = d.file("from_folder.sh");
+    write_file(wrapper, std::string("#!/bin/sh\nexec ") + BASETRIM_EXE + " < .\n");
+    ASSERT_EQ(0, chmod(wrapper.c_str(), 0755));
+    run_result r = run_program(d.dir.path(), "", {}, wrapper);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("\n Stop: cannot read standard input (Is a directory) for the answer to \"Enter input filename\" \n",
+              final_stop(r.out));
+}
 
 }  // namespace

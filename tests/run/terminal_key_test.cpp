@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -92,6 +93,71 @@ TEST(terminal_key, one_key_without_enter_gives_the_exit_status) {
         EXPECT_TRUE(r.prompted) << r.out;
         EXPECT_EQ(static_cast<int>(key), r.status) << "key " << key;
         EXPECT_FALSE(read_file(d.file("coef.txt")).empty());
+    }
+}
+
+// A signal while the key is awaited ends the run as the signal does, and
+// leaves the terminal as it was: echo and line editing back on.
+TEST(terminal_key, a_signal_at_the_key_prompt_restores_the_terminal) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(testing::Message() << "signal " << sig);
+        run_dir d("terminal_signal");
+        std::vector<std::string> tokens = default_tokens();
+        tokens.pop_back();
+        const std::string answers = join(tokens);
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(0, grantpt(master));
+        ASSERT_EQ(0, unlockpt(master));
+        const std::string slave = ptsname(master);
+        const int watch = open(slave.c_str(), O_RDWR | O_NOCTTY);  // to read the terminal's settings
+        ASSERT_GE(watch, 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setsid();
+            int s = open(slave.c_str(), O_RDWR);
+            if (s < 0 || chdir(d.dir.path().c_str()) != 0) _exit(127);
+            dup2(s, 0);
+            dup2(s, 1);
+            int null_fd = open("/dev/null", O_WRONLY);
+            dup2(null_fd, 2);
+            close(master);
+            close(watch);
+            execl(BASETRIM_EXE, BASETRIM_EXE, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_EQ(static_cast<ssize_t>(answers.size()), write(master, answers.data(), answers.size()));
+        // Wait until the program has taken the terminal out of line mode.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool raw = false;
+        char buf[4096];
+        while (!raw && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0 && read(master, buf, sizeof buf) < 0) break;
+            termios now{};
+            raw = tcgetattr(watch, &now) == 0 && !(now.c_lflag & ECHO);
+        }
+        EXPECT_TRUE(raw) << "the program never waited for the key";
+        kill(pid, sig);
+        int wstatus = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (waitpid(pid, &wstatus, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &wstatus, 0);
+                break;
+            }
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0 && read(master, buf, sizeof buf) < 0) break;
+        }
+        EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << "status " << wstatus;
+        termios after{};
+        ASSERT_EQ(0, tcgetattr(watch, &after));
+        EXPECT_TRUE(after.c_lflag & ECHO);
+        EXPECT_TRUE(after.c_lflag & ICANON);
+        close(watch);
+        close(master);
     }
 }
 

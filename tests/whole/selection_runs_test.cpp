@@ -160,3 +160,86 @@ TEST(selection_full_trial_file, trial_file_failing_during_the_trials_stops_once)
 }
 
 }  // namespace
+
+namespace {
+
+size_t count_of(const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Every result file on a full device: one Stop line, for the first file
+// that fails, not one for each.
+TEST(selection_full_device, every_result_file_full_stops_once) {
+    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    temp_dir dir("all_full");
+    copy_example(dir);
+    run_answers a = example_answers("3", "8");
+    a.coord2 = "1000 400";
+    a.base = a.corr = a.srs = a.coef = "/dev/full";
+    run_result r = run_program(dir.path(), a.text());
+    EXPECT_EQ(1, r.status);
+    const std::string stop = "\n Stop: cannot write output file 1 /dev/full (No space left on device) \n";
+    ASSERT_GE(r.out.size(), stop.size());
+    EXPECT_EQ(stop, r.out.substr(r.out.size() - stop.size()));
+    EXPECT_EQ(1u, count_of(r.out, "Stop:"));
+}
+
+// Where a run ends on one of the program's own diagnostic dumps, standard
+// output keeps the dump as it is, and one line on standard error says in
+// words what was wrong and what to answer instead.
+struct dump_case {
+    const char* name;
+    std::string record;  // "" for the shipped example
+    const char* trials;
+    const char* coord1;
+    const char* coord2;
+    const char* dump;    // the end of standard output
+    const char* words;   // in the line on standard error
+};
+
+void PrintTo(const dump_case& c, std::ostream* os) { *os << c.name; }
+
+std::string zero_record() {
+    std::string record;
+    for (int i = 0; i < 200; ++i) record += format("%.3f 0\n", i * 1e-3);
+    return record;
+}
+
+const dump_case dump_cases[] = {
+    {"second_frequency_above_the_grid", "", "3", "20 8", "20000 400", "\n xmax[",
+     "answer a second coordinate at or below"},
+    {"fewer_than_two_trials", "", "1", "20 8", "1000 400", "\n mj Error \n", "answer 2 or more trials"},
+    {"reference_amplitude_zero", "", "3", "20 0", "1000 400", "\n ref[", "answer reference amplitudes above 0"},
+    {"all_zero_record", zero_record(), "3", "20 10", "200 100", " \n", "the record is all zero"},
+};
+
+class own_dumps : public ::testing::TestWithParam<dump_case> {};
+
+TEST_P(own_dumps, explained_on_standard_error) {
+    const dump_case& c = GetParam();
+    temp_dir dir("own_dump");
+    run_answers a = example_answers(c.trials, "8");
+    if (c.record.empty()) {
+        copy_example(dir);
+    } else {
+        write_file(dir.file("in.txt"), c.record);
+        a.input = "in.txt";
+    }
+    a.coord1 = c.coord1;
+    a.coord2 = c.coord2;
+    run_result r = run_program(dir.path(), a.text());
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(std::string::npos, r.out.find("Stop:")) << "the dump is the program's own message";
+    const size_t dump = r.out.rfind(c.dump);
+    ASSERT_NE(std::string::npos, dump) << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
+    EXPECT_EQ(0u, r.err.find("basetrim: ")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.words)) << r.err;
+    EXPECT_EQ(1u, count_of(r.err, "\n")) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(runs, own_dumps, ::testing::ValuesIn(dump_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
