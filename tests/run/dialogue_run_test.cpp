@@ -253,7 +253,7 @@ TEST(trial_counts, fewer_than_two_trials_stop_in_the_ranking) {
         EXPECT_EQ(1, r.status) << ntrials;
         EXPECT_TRUE(ends_with(r.out, "\n mj Error \n")) << ntrials;
         EXPECT_EQ(std::string::npos, r.out.find("Calculation complete")) << ntrials;
-        EXPECT_EQ("", r.err);
+        EXPECT_EQ(0u, r.err.find("basetrim: fewer than 2 trials were recorded")) << r.err;
     }
 }
 

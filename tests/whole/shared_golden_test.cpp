@@ -27,7 +27,12 @@ TEST_P(shared_golden, whole_run_is_byte_identical) {
     EXPECT_EQ(mask_transcript(read_file(golden + "/stdout.txt")), mask_transcript(r.out));
     for (const char* name : {"base.txt", "corr.txt", "srs.txt", "coef.txt", "temp_file.out"})
         EXPECT_TRUE(read_file(golden + "/" + name) == read_file(dir.file(name))) << name << " differs";
-    EXPECT_EQ("", r.err);
+    // A run that ends on the program's own diagnostic lines explains them in
+    // one line on standard error; a complete run writes nothing there.
+    if (r.status == 1)
+        EXPECT_EQ(0u, r.err.find("basetrim: ")) << r.err;
+    else
+        EXPECT_EQ("", r.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(runs, shared_golden, ::testing::Values("synthetic_progress", "drop_020", "divergence"));
