@@ -44,21 +44,38 @@ double choose_corner(std::span<const double> t, const event_windows& w) {
     return corner;
 }
 
-std::vector<double> velocity_polynomial(std::span<const double> t, std::span<const double> a,
-                                        const event_windows& w, unsigned order) {
+namespace {
+
+// The derivative of the least-squares polynomial through the velocity from
+// sample `from` on, as the baseline from the event on; the pre-event level
+// before it.
+std::vector<double> velocity_fit(std::span<const double> t, std::span<const double> a, const event_windows& w,
+                                 unsigned order, std::size_t from, const char* from_what) {
     check_record(t, a);
     check_windows(w, a.size());
     if (order < 1 || order > 3)
         throw assess_error(text("the velocity polynomial's order is %u; it must be 1, 2 or 3", order));
     const std::vector<double> v = velocity(t, a);
     const std::size_t n = a.size();
-    if (n - w.event < order + 2)
-        throw assess_error(text("%zu samples after the event are too few for a velocity polynomial of order %u",
-                                n - w.event, order));
-    const polynomial p = fit_polynomial(t.subspan(w.event), std::span<const double>(v).subspan(w.event), order);
+    if (from > n || n - from < order + 2)
+        throw assess_error(text("%zu samples after %s are too few for a velocity polynomial of order %u",
+                                from > n ? std::size_t{0} : n - from, from_what, order));
+    const polynomial p = fit_polynomial(t.subspan(from), std::span<const double>(v).subspan(from), order);
     std::vector<double> b(n, w.pre_level);
     for (std::size_t i = w.event; i < n; ++i) b[i] = p.slope(t[i]);
     return b;
+}
+
+}  // namespace
+
+std::vector<double> velocity_polynomial(std::span<const double> t, std::span<const double> a,
+                                        const event_windows& w, unsigned order) {
+    return velocity_fit(t, a, w, order, w.event, "the event");
+}
+
+std::vector<double> settled_velocity_polynomial(std::span<const double> t, std::span<const double> a,
+                                                const event_windows& w, unsigned order) {
+    return velocity_fit(t, a, w, order, w.shock_end, "the end of the shock");
 }
 
 std::vector<double> baseline_knots(std::span<const double> t, const event_windows& w, unsigned knot_count) {

@@ -48,6 +48,14 @@ double choose_corner(std::span<const double> t, const event_windows& w);
 std::vector<double> velocity_polynomial(std::span<const double> t, std::span<const double> a,
                                         const event_windows& w, unsigned order);
 
+// As velocity_polynomial, but the polynomial is fitted to the velocity from
+// the end of the shock on, where it has settled, so the shock's own
+// velocity change does not pull the fit; its derivative is still the
+// baseline from the event on. Throws as velocity_polynomial, for too few
+// samples after the end of the shock.
+std::vector<double> settled_velocity_polynomial(std::span<const double> t, std::span<const double> a,
+                                                const event_windows& w, unsigned order);
+
 // The knot times of the piecewise-linear baseline: knot_count knots spread
 // evenly over the record's time outside the shock window (the shock's span
 // [t(event), t(shock_end)] is skipped), the first and last sample among
