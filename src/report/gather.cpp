@@ -164,6 +164,8 @@ report_data gather_report(const report_request& req) {
                              num(100 * d.srs_difference) + " %: it may be from another run.";
         }
     }
+    // The judgement of the answer: the run beside the usual fixes.
+    d.judged = judge_run(req, th, d.time, d.baseline, d.knot_t.size(), d.plan.get());
     return d;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "report/judge.h"
 #include "report/numbers.h"
 #include "report/request.h"
 #include "input/time_history.h"
@@ -32,6 +33,7 @@ struct report_data {
     std::vector<double> srs_neg;       // magnitude of the negative spectrum
     double srs_difference = -1;        // largest relative difference from `after`, -1 when not compared
     std::string srs_note;              // about the SRS output file, or ""
+    judgement judged;                  // the checks, the candidates and the recommendation
 };
 
 // Reads the record and the result files named in `req`, checks that they

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "report/gather.h"
+#include "report/judge.h"
 #include "report/options.h"
 #include "report/page.h"
 
@@ -17,9 +18,23 @@ int main(int argc, char** argv) {
             std::fputs(cl.help_text.c_str(), stdout);
             return 0;
         }
-        const report_data d = gather_report(cl.req);
-        write_page(cl.req.output_name, report_page(d));
-        std::printf("basetrim-report: wrote %s\n", cl.req.output_name.c_str());
+        // Everything is computed before anything is written.
+        const report_request& req = cl.req;
+        const report_data d = gather_report(req);
+        const std::string page = report_page(d);
+        const std::string summary = req.json_name.empty() ? "" : summary_json(d.judged, d.th, req.ans.input_name);
+        const std::string exported =
+            req.export_name.empty() ? "" : corrected_text(d.judged, d.th, req.export_candidate);
+        write_page(req.output_name, page);
+        std::printf("basetrim-report: wrote %s\n", req.output_name.c_str());
+        if (!req.json_name.empty()) {
+            write_page(req.json_name, summary);
+            std::printf("basetrim-report: wrote %s\n", req.json_name.c_str());
+        }
+        if (!req.export_name.empty()) {
+            write_page(req.export_name, exported);
+            std::printf("basetrim-report: wrote %s\n", req.export_name.c_str());
+        }
         return 0;
     } catch (const report_error& e) {
         std::fprintf(stderr, "basetrim-report: %s\n", e.what());

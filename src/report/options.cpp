@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+#include <vector>
+
 #include "report/answers_file.h"
 
 namespace basetrim::report {
@@ -41,6 +44,36 @@ command_line parse_command_line(int argc, const char* const* argv) {
         ->type_name("FILE")
         ->capture_default_str();
 
+    // Judging the answer.
+    double event_time = 0, expected_dv = 0;
+    std::pair<double, double> low_band;
+    std::vector<std::string> export_args;
+    auto* event_opt = app.add_option("--event", event_time,
+                                     "The shock's event time in seconds, instead of finding it in the record")
+                          ->type_name("SECONDS");
+    auto* dv_opt = app.add_option("--expected-dv", expected_dv,
+                                  "The event's expected velocity change (for example from the drop height), in m/s "
+                                  "with --unit, else in the record's unit times seconds")
+                       ->type_name("M/S");
+    auto* band_opt = app.add_option("--low-band", low_band,
+                                    "The low band of the spectral checks, instead of the one the record suggests")
+                         ->type_name("F1 F2");
+    app.add_option("--ensemble", req.ensemble,
+                   "Independent searches beside the run, to show the spread of its answer (0 for none)")
+        ->type_name("N")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 64));
+    app.add_option("--unit", req.unit, "The record's unit, so that velocities are shown in m/s: g or m/s2")
+        ->type_name("UNIT")
+        ->check(CLI::IsMember({"g", "m/s2"}));
+    app.add_option("--json", req.json_name, "Write a summary of the checks and the candidates as JSON")
+        ->type_name("FILE");
+    app.add_option("--export", export_args,
+                   "Write the corrected record of candidate NAME (recommended for the recommended one) as output "
+                   "file 2 is written")
+        ->type_name("NAME FILE")
+        ->expected(2);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -49,6 +82,28 @@ command_line parse_command_line(int argc, const char* const* argv) {
         return cl;
     } catch (const CLI::ParseError& e) {
         throw report_error(std::string(e.what()) + " (see --help)");
+    }
+
+    if (event_opt->count() > 0) {
+        if (!std::isfinite(event_time)) throw report_error("--event must be a finite time in seconds (see --help)");
+        req.judge.event_time = event_time;
+    }
+    if (dv_opt->count() > 0) {
+        if (!(expected_dv > 0) || !std::isfinite(expected_dv))
+            throw report_error("--expected-dv must be a velocity change above 0 (see --help)");
+        req.judge.expected_dv = expected_dv;
+    }
+    if (band_opt->count() > 0) {
+        if (!(low_band.first > 0 && low_band.second > low_band.first) || !std::isfinite(low_band.second))
+            throw report_error("--low-band needs two frequencies 0 < F1 < F2 in Hz (see --help)");
+        req.judge.band_f1 = low_band.first;
+        req.judge.band_f2 = low_band.second;
+    }
+    if (!export_args.empty()) {
+        req.export_candidate = export_args[0];
+        req.export_name = export_args[1];
+        if (req.export_candidate.empty() || req.export_name.empty())
+            throw report_error("--export needs a candidate's name and a file name (see --help)");
     }
 
     // Either the answers file, or every file and coordinate.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "assess/assessment.h"
 #include "core/answers.h"
 
 namespace basetrim::report {
@@ -28,6 +29,14 @@ struct report_request {
     std::string answers_name;          // the answers file, "" when options named the files
     std::vector<given_answer> given;   // the whole dialogue, in prompt order, from the answers file
     std::string output_name = "report.html";
+
+    // Judging the answer.
+    assess::assess_options judge;      // event, expected velocity change (m/s when the unit is known), low band
+    int ensemble = 8;                  // independent searches beside the run, 0 for none
+    std::string unit;                  // the record's unit: "g", "m/s2", or "" when not given
+    std::string json_name;             // --json: the summary, "" for none
+    std::string export_candidate;      // --export: the candidate's name ("recommended" for that one), "" for none
+    std::string export_name;           //           and the file it goes to
 };
 
 }  // namespace basetrim::report
