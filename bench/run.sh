@@ -14,7 +14,7 @@ threads=${1:-$(nproc)}
 jobs=$(nproc)
 tools/deps.sh
 cmake -S . -B build/bench-fast -DCMAKE_BUILD_TYPE=Release -DBASETRIM_TESTS=OFF >/dev/null
-cmake --build build/bench-fast -j"$jobs" --target basetrim basetrim_bench bench_make_record bench_measure >/dev/null
+cmake --build build/bench-fast -j"$jobs" --target basetrim basetrim_bench bench_make_record bench_measure bench_ensemble >/dev/null
 cmake -S . -B build/bench-plain -DCMAKE_BUILD_TYPE=Release -DBASETRIM_TESTS=OFF -DBASETRIM_STRAIGHTFORWARD=ON >/dev/null
 cmake --build build/bench-plain -j"$jobs" --target basetrim >/dev/null
 fast=$root/build/bench-fast/basetrim
@@ -72,3 +72,12 @@ run_case "1,000,000 samples, 40 trials" "$work/record_1m.txt" \
 "$make_record" 10000 500 > "$work/record_500.txt"
 run_case "500 samples, 40,000 trials" "$work/record_500.txt" \
     "$(printf 'in.txt\nbase.txt\ncorr.txt\nsrs.txt\ncoef.txt\n1\n1\n40000\n0\n20 10\n500 200\n0.5\n60\na')"
+
+echo
+echo "== ensemble: 8 searches of drop_017 side by side, 600 trials of at most 200 knots each"
+if [ -f "$root/../shared/data/drop_017.lvm" ]; then
+    OMP_NUM_THREADS="$threads" "$root/build/bench-fast/bench_ensemble" "$root/../shared/data/drop_017.lvm" \
+        600 200 8 20 10000 2000 300000 | sed 's/^/  /'
+else
+    echo "  drop_017: ../shared/data is absent, case skipped"
+fi

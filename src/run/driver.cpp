@@ -14,9 +14,10 @@
 #include "input/header.h"
 #include "input/samples.h"
 #include "run/files.h"
+#include "run/progress.h"
 #include "run/run_data.h"
-#include "run/team.h"
-#include "run/trials.h"
+#include "search/team.h"
+#include "search/trials.h"
 #include "selection/selection.h"
 #include "spectrum/plan.h"
 
@@ -102,7 +103,11 @@ int run_basetrim(const run_options& opt) {
         const time_t start_time = std::time(nullptr);
         print_start_time(d.con, start_time);
 
-        run_trials(trial_loop{rd, sel, r, f.trials, d, start_time}, opt.threads);
+        {
+            // The line erases itself before the transcript is written.
+            progress_bar bar(rd.ans.ntrials, d.out);
+            run_trials(trial_loop{rd.ans, rd.th, rd.plan, sel, r, f.trials, d.con, &bar, start_time}, opt.threads);
+        }
 
         read_trial_records(sel, f.trials, rd.ans.ntrials, d.con);
         rank_trials(sel, rd.ans, d.con);

@@ -8,10 +8,11 @@
 #include <cstdint>
 
 #include "core/output.h"
+#include "search/trials.h"
 
 namespace basetrim {
 
-class progress_bar {
+class progress_bar final : public trial_progress {
 public:
     // `console` is the stream of the transcript: the line is erased before
     // the transcript writes, so the two never mix on one terminal line.
@@ -22,9 +23,9 @@ public:
 
     // `done` trials have been written out; redraws when the last drawing is
     // old enough.
-    void update(int32_t done);
+    void update(int32_t done) override;
     // Erases the line (if shown) and leaves the terminal as it was.
-    void finish();
+    void finish() override;
 
     // The text of the line, for tests: "trials D of T  R trials/s  L left".
     static void describe(char* buf, size_t size, int32_t done, int32_t total, double seconds);

@@ -1,4 +1,4 @@
-#include "run/team.h"
+#include "search/team.h"
 
 #include <sched.h>
 

@@ -1,4 +1,4 @@
-#include "run/trials.h"
+#include "search/trials.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -10,8 +10,7 @@
 
 #include "baseline/baseline.h"
 #include "core/limits.h"
-#include "run/progress.h"
-#include "run/team.h"
+#include "search/team.h"
 #include "spectrum/engine.h"
 
 namespace basetrim {
@@ -33,17 +32,21 @@ struct trial_slot {
 };
 
 // The loop's own state beside what it was given: a workspace per worker,
-// the workspace the draws are made on, and the progress line and count.
+// the workspace the draws are made on, and the count of the progress lines.
 struct loop_state {
-    loop_state(const trial_loop& io, int workers)
-        : io(io), bar(io.rd.ans.ntrials, io.d.out), drawer(std::make_unique<trial_state>()) {
+    loop_state(const trial_loop& io, int workers) : io(io), drawer(std::make_unique<trial_state>()) {
         for (int w = 0; w < workers; ++w) {
             ws.push_back(std::make_unique<trial_state>());
-            ws.back()->residual = io.rd.th.amp_in;
+            ws.back()->residual = io.th.amp_in;
         }
     }
+    void update(int32_t done) const {
+        if (io.progress) io.progress->update(done);
+    }
+    void finish() const {
+        if (io.progress) io.progress->finish();
+    }
     const trial_loop& io;
-    progress_bar bar;
     std::unique_ptr<trial_state> drawer;
     std::vector<std::unique_ptr<trial_state>> ws;
     int32_t progress = 0;  // trials since the last progress line
@@ -62,7 +65,7 @@ void draw_trial(loop_state& ls, trial_slot& slot, int32_t trial) {
     }
     trial_state& drawer = *ls.drawer;
     drawer.console.clear();
-    draw_knots(drawer, ls.io.r, ls.io.rd.ans, ls.io.rd.th);
+    draw_knots(drawer, ls.io.r, ls.io.ans, ls.io.th);
     slot.nn = drawer.nn;
     std::copy(drawer.knot_t, drawer.knot_t + drawer.nn, slot.knot_t);
     slot.console.put(drawer.console.str());
@@ -77,7 +80,7 @@ enum class trial_part { residual, judgement, whole };
 // half); then the results go back to the slot. A stop is noted in the slot
 // with the message the trial printed; nothing escapes, so this may run on
 // any thread.
-void compute_trial(trial_slot& slot, trial_state& ws, const run_data& rd, trial_part part) {
+void compute_trial(trial_slot& slot, trial_state& ws, const trial_loop& io, trial_part part) {
     auto guarded = [&](auto phase) {
         try {
             phase();
@@ -101,15 +104,15 @@ void compute_trial(trial_slot& slot, trial_state& ws, const run_data& rd, trial_
         ws.console.clear();
         ws.block.clear();
         guarded([&] {
-            set_knot_values(ws, rd.th);
-            eval_baseline(ws, rd.th);
-            check_residual(ws, rd.th.n);
+            set_knot_values(ws, io.th);
+            eval_baseline(ws, io.th);
+            check_residual(ws, io.th.n);
         });
         if (part == trial_part::residual) return;
     }
     if (!slot.stopped)
         guarded([&] {
-            const spectrum_result r = checked_spectrum(ws.console, ws.spec, rd.plan, ws.residual);
+            const spectrum_result r = checked_spectrum(ws.console, ws.spec, io.plan, ws.residual);
             ws.dmax = r.dmax;
             ws.ave_slope = r.ave_slope;
             write_trial_record(ws);
@@ -122,7 +125,7 @@ void compute_trial(trial_slot& slot, trial_state& ws, const run_data& rd, trial_
 
 // Writes a slot's output; false when the run stops here.
 bool emit(loop_state& ls, trial_slot& slot) {
-    ls.io.d.con.put(slot.console.str());
+    ls.io.con.put(slot.console.str());
     if (slot.stopped) return false;
     ls.io.sel.peak_sym.push_back(slot.peak_sym);
     ls.io.tf.out.drain(slot.block);
@@ -133,12 +136,12 @@ bool emit(loop_state& ls, trial_slot& slot) {
 // file could not be written, with one message and the file closed so that
 // nothing reports it again.
 [[noreturn]] void stop_after(loop_state& ls, const trial_slot& slot) {
-    ls.bar.finish();
+    ls.finish();
     if (slot.stopped) throw slot.stop;
     out_stream& out = ls.io.tf.out;
     const int err = out.error();
     out.close();
-    stop_run(ls.io.d.con, stop_concern::trial_file, "cannot write the trial file %s (%s)", out.name().c_str(),
+    stop_run(ls.io.con, stop_concern::trial_file, "cannot write the trial file %s (%s)", out.name().c_str(),
              error_text(err).c_str());
 }
 
@@ -148,7 +151,7 @@ bool emit(loop_state& ls, trial_slot& slot) {
 // stay in program order) and computes it on its own workspace. At most
 // `ring` trials are between their draw and their output.
 void schedule_pipeline(loop_state& ls, team& crew) {
-    const int32_t ntrials = ls.io.rd.ans.ntrials;
+    const int32_t ntrials = ls.io.ans.ntrials;
     const int32_t ring = ring_per_worker * crew.size();
     std::vector<trial_slot> slots(static_cast<size_t>(std::min(ring, ntrials)));
     std::vector<char> done(slots.size(), 0);
@@ -168,7 +171,7 @@ void schedule_pipeline(loop_state& ls, team& crew) {
                 }
                 done[next_out % ring] = 0;
                 ++next_out;
-                ls.bar.update(next_out);
+                ls.update(next_out);
                 wake.notify_all();
             }
             if (stop_at >= 0 || next_out == ntrials) {
@@ -180,7 +183,7 @@ void schedule_pipeline(loop_state& ls, team& crew) {
                 trial_slot& slot = slots[t % ring];
                 draw_trial(ls, slot, t);
                 lk.unlock();
-                compute_trial(slot, ws, ls.io.rd, trial_part::whole);
+                compute_trial(slot, ws, ls.io, trial_part::whole);
                 lk.lock();
                 done[t % ring] = 1;
                 wake.notify_all();
@@ -190,7 +193,7 @@ void schedule_pipeline(loop_state& ls, team& crew) {
         }
     });
     if (stop_at >= 0) stop_after(ls, slots[stop_at % ring]);
-    ls.bar.finish();
+    ls.finish();
 }
 
 // Where no knot interval of the trial holds a sample, its residual is the one
@@ -213,16 +216,16 @@ void carry_residual(trial_state& ws, const time_history& th, std::vector<double>
 // the carried values at its uncovered samples and leaves its own covered
 // ones for the next; then the judgement halves run side by side.
 void schedule_groups(loop_state& ls, team& crew) {
-    const run_data& rd = ls.io.rd;
-    const int32_t ntrials = rd.ans.ntrials;
+    const time_history& th = ls.io.th;
+    const int32_t ntrials = ls.io.ans.ntrials;
     const int32_t group = crew.size();
     std::vector<trial_slot> slots(static_cast<size_t>(group));
-    std::vector<double> carry = rd.th.amp_in;
+    std::vector<double> carry = th.amp_in;
     for (int32_t g0 = 0; g0 < ntrials; g0 += group) {
         const int32_t gn = std::min(group, ntrials - g0);
         for (int32_t t = 0; t < gn; ++t) draw_trial(ls, slots[t], g0 + t);
         crew.run([&](int w) {
-            if (w < gn) compute_trial(slots[w], *ls.ws[w], rd, trial_part::residual);
+            if (w < gn) compute_trial(slots[w], *ls.ws[w], ls.io, trial_part::residual);
         });
         int32_t live = gn;  // trials of the group before the first stop
         for (int32_t t = 0; t < gn; ++t) {
@@ -230,29 +233,29 @@ void schedule_groups(loop_state& ls, team& crew) {
                 live = t;
                 break;
             }
-            carry_residual(*ls.ws[t], rd.th, carry);
+            carry_residual(*ls.ws[t], th, carry);
         }
         // The trial that stopped in its residual half only hands its message on.
         crew.run([&](int w) {
-            if (w < gn && w <= live) compute_trial(slots[w], *ls.ws[w], rd, trial_part::judgement);
+            if (w < gn && w <= live) compute_trial(slots[w], *ls.ws[w], ls.io, trial_part::judgement);
         });
         for (int32_t t = 0; t <= live && t < gn; ++t)
             if (!emit(ls, slots[t])) stop_after(ls, slots[t]);
-        ls.bar.update(g0 + gn);
+        ls.update(g0 + gn);
     }
-    ls.bar.finish();
+    ls.finish();
 }
 
 }  // namespace
 
 void run_trials(const trial_loop& loop, int threads) {
-    const int32_t ntrials = loop.rd.ans.ntrials;
+    const int32_t ntrials = loop.ans.ntrials;
     loop.sel.peak_sym.reserve(ntrials > 0 ? ntrials : 0);
     if (ntrials <= 0) return;
     const int workers = straightforward ? 1 : std::max(1, std::min(threads, ntrials));
     loop_state ls(loop, workers);
     team crew(workers);
-    if (loop.rd.th.ascending)
+    if (loop.th.ascending)
         schedule_pipeline(ls, crew);
     else
         schedule_groups(ls, crew);

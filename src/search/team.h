@@ -1,4 +1,4 @@
-// A fixed team of worker threads for the trial loop.
+// A fixed team of worker threads: the trial loop's, and the ensemble's.
 #pragma once
 
 #include <condition_variable>
