@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 
 #include "assess/error.h"
 #include "assess/record.h"
@@ -10,6 +11,7 @@
 #include "core/output.h"
 #include "report/page.h"
 #include "report/request.h"
+#include "search/ensemble.h"
 #include "spectrum/engine.h"
 
 namespace basetrim::report {
@@ -60,6 +62,54 @@ void checks_json(std::string& out, const assess::judged& c, double vscale) {
            ",\"warns\":" + std::to_string(c.warns);
 }
 
+// The independent searches: the run's search under arbitrary integers far
+// from the run's own and from each other, and the median of their
+// baselines. They need the run's answers and its reference line.
+void add_searches(judgement& j, const report_request& req, const time_history& th, const spectrum_plan* plan,
+                  std::vector<assess::candidate>& cands) {
+    if (req.ensemble <= 0) return;
+    if (req.answers_name.empty()) {
+        j.ensemble_note = "No independent searches: they need the run's answers (give --answers).";
+        return;
+    }
+    if (!plan) {
+        j.ensemble_note = "No independent searches: the run's reference coordinates give no spectrum to search with.";
+        return;
+    }
+    const answers& ans = req.ans;
+    try {
+        j.seeds = ensemble_seeds(ans.seed_skip, req.ensemble, ans.ntrials, ans.max_points);
+    } catch (const std::invalid_argument& e) {
+        j.ensemble_note = std::string("No independent searches: ") + e.what() + ".";
+        return;
+    }
+    const std::vector<ensemble_member> members = run_ensemble(search_task{th, ans, *plan}, j.seeds);
+    std::vector<size_t> found;  // indices into cands
+    std::string stopped;
+    for (size_t k = 0; k < members.size(); ++k) {
+        const ensemble_member& m = members[k];
+        if (!m.ok) {
+            stopped += (stopped.empty() ? "" : "; ") + std::string("integer ") + std::to_string(m.seed) + ": " +
+                       m.message;
+            continue;
+        }
+        cands.push_back({"search_" + std::to_string(k + 1),
+                         "the run's search with the arbitrary integer " + std::to_string(m.seed), m.baseline, true});
+        found.push_back(cands.size() - 1);
+    }
+    if (found.size() >= 2) {
+        std::vector<const std::vector<double>*> baselines;
+        for (size_t k : found) baselines.push_back(&cands[k].baseline);
+        std::vector<double> median = assess::median_baseline(baselines);
+        cands.push_back({"search_median", "the median of the independent searches' baselines, sample by sample",
+                         std::move(median), true});
+    }
+    j.ensemble_note = std::to_string(found.size()) + " independent searches with " + std::to_string(ans.ntrials) +
+                      " trials each, arbitrary integers far apart so that no two share a trial (neighbouring "
+                      "integers only discard one draw more, and their trials soon coincide).";
+    if (!stopped.empty()) j.ensemble_note += " Stopped: " + stopped + ".";
+}
+
 }  // namespace
 
 judgement judge_run(const report_request& req, const time_history& th, const std::vector<double>& time,
@@ -106,6 +156,7 @@ judgement judge_run(const report_request& req, const time_history& th, const std
         cands.push_back({"run", "the run's own baseline (output file 1)", baseline, false});
         for (assess::candidate& c : assess::usual_fixes(t, a, w, static_cast<unsigned>(std::max<size_t>(knot_count, 2))))
             cands.push_back(std::move(c));
+        add_searches(j, req, th, own ? nullptr : plan, cands);
         j.as = assess::assess(*plan, t, a, w, opt, std::move(cands));
         if (own) {
             j.as.record.ave_slope = std::numeric_limits<double>::quiet_NaN();

@@ -112,6 +112,22 @@ TEST_F(judge_cli, export_writes_a_candidate_as_output_file_2) {
     EXPECT_EQ(run.size(), split_lines(read_file(dir_->file("rec_corr.txt"))).size());
 }
 
+// Independent searches join the candidates, with the median of their
+// baselines; each is the run's own search under another arbitrary integer.
+TEST_F(judge_cli, independent_searches_join_the_candidates) {
+    ASSERT_EQ(97, status_);
+    const auto r = report({"--output", "s.html", "--json", "searches.json", "--ensemble", "3", "--export", "search_2",
+                           "search_2.txt"});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string json = read_file(dir_->file("searches.json"));
+    const size_t list = json.find("\"candidates\":[");
+    for (const char* name : {"search_1", "search_2", "search_3", "search_median"})
+        EXPECT_NE(std::string::npos, json.find("{\"name\":\"" + std::string(name) + "\"", list)) << name;
+    EXPECT_EQ(std::string::npos, json.find("\"search_4\""));
+    EXPECT_NE(read_file(dir_->file("corr.txt")), read_file(dir_->file("search_2.txt")))
+        << "another integer, another answer";
+}
+
 // A bad option or an unknown candidate: one message, status 1, nothing written.
 struct refused_case {
     std::vector<std::string> args;
