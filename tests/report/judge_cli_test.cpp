@@ -30,7 +30,9 @@ protected:
         dir_ = nullptr;
     }
     static report_test::command_result report(std::vector<std::string> args) {
-        args.insert(args.begin(), {report_test::report_exe(), "--answers", "answers.txt", "--ensemble", "0"});
+        // No independent searches unless a test asks for them: they take time.
+        if (std::find(args.begin(), args.end(), "--ensemble") == args.end()) args.insert(args.end(), {"--ensemble", "0"});
+        args.insert(args.begin(), {report_test::report_exe(), "--answers", "answers.txt"});
         return run_command(args, dir_->path());
     }
     static basetrim_test::temp_dir* dir_;

@@ -207,8 +207,8 @@ TEST(ensemble_member, stops_with_the_runs_message) {
         const int32_t seeds[] = {4};
         const std::vector<ensemble_member> m = basetrim::run_ensemble(s.task(), seeds, 1);
         EXPECT_FALSE(m[0].ok);
-        EXPECT_EQ("the rms of the residual is outside [1e-20, 1e20]: the record is all zero, far too small or large, "
-                  "or not finite",
+        EXPECT_EQ("the rms of the residual is outside [1e-20, 1e20]: the record is all zero, far too small or too "
+                  "large, or not finite; check its amplitude column",
                   m[0].message);
         EXPECT_TRUE(m[0].baseline.empty() && m[0].knot_t.empty());
     }
