@@ -1,10 +1,11 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, where missing:
-# the compiler and CMake, GoogleTest and Google Benchmark, CLI11 for the
+# the compilers (GCC, and clang with its sanitizer and fuzzer libraries for
+# the fuzz targets) and CMake, GoogleTest and Google Benchmark, CLI11 for the
 # report program's options, liquid-dsp for the assessment's filter design,
 # libpng and Chromium (with a font) for the report's browser tests.
 set -eu
-packages="cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libliquid-dev libpng-dev chromium fonts-dejavu-core"
+packages="cmake make g++ clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libliquid-dev libpng-dev chromium fonts-dejavu-core"
 missing=""
 for p in $packages; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

@@ -6,7 +6,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 tools/deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBASETRIM_TESTS=OFF >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j"$(nproc)" --target basetrim basetrim-report
 mkdir -p out/example
 cp examples/shock.txt out/example/

@@ -50,6 +50,9 @@ public:
     bool read_line();
     std::string_view line() const { return {line_, line_len_}; }
     size_t line_bytes() const { return line_raw_; }  // characters taken by the read
+    // True when the last piece read ends its line: it ends with the line feed,
+    // or the file ends after it (this may read ahead). True before any piece.
+    bool line_ended() { return line_raw_ == 0 || line_[line_raw_ - 1] == '\n' || peek() == -1; }
 
     // scanf-style conversions from the current position: white space is
     // skipped first. False when no number of that form stands there; the

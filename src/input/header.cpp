@@ -36,10 +36,13 @@ bool looks_like_text(std::string_view line) {
     return false;
 }
 
-int64_t count_header_lines(text_in& in, out_text& con) {
+int64_t count_header_lines(text_in& in, out_text& con, int64_t max_lines) {
     int64_t header_count = 0;
     int64_t line_no = 1;
     while (in.read_line()) {
+        if (line_no > max_lines)
+            stop_run(con, stop_concern::input_file, "the input file %s holds more than %ld lines; no record is that long", in.name().c_str(),
+                     static_cast<long>(max_lines));
         if (looks_like_text(in.line())) header_count = line_no;
         ++line_no;
     }

@@ -7,17 +7,27 @@
 
 namespace basetrim {
 
-bool parse_sample(std::string_view line, double& time, double& amp) {
+namespace {
+
+// parse_sample, returning the characters taken up to the end of the
+// amplitude, 0 when the line does not yield both numbers.
+size_t scan_sample(std::string_view line, double& time, double& amp) {
     size_t used = parse_double(line, time);
-    if (used == 0) return false;
+    if (used == 0) return 0;
     std::string_view rest = line.substr(used);
     if (line.find(',') != std::string_view::npos) {
         // "%lf, %lf": the comma follows the first number directly.
-        if (rest.empty() || rest.front() != ',') return false;
+        if (rest.empty() || rest.front() != ',') return 0;
         rest.remove_prefix(1);
+        ++used;
     }
-    return parse_double(rest, amp) != 0;
+    size_t amp_used = parse_double(rest, amp);
+    return amp_used == 0 ? 0 : used + amp_used;
 }
+
+}  // namespace
+
+bool parse_sample(std::string_view line, double& time, double& amp) { return scan_sample(line, time, amp) != 0; }
 
 namespace {
 
@@ -35,21 +45,33 @@ void read_samples(time_history& th, text_in& in, out_text& con, int64_t header_c
     int64_t line_no = header_count;
     int64_t bad_time_line = 0;  // first line whose time is not finite
     bool more = false;          // sample lines beyond the capacity
+    // A line longer than 299 characters is read in pieces; only its first
+    // piece may be a sample. The last header piece may leave a line open too.
+    bool in_line = header_count > 0 && !in.line_ended();
     while (in.read_line()) {
         ++line_no;
+        const bool rest_of_line = in_line;
+        in_line = !in.line_ended();
+        if (rest_of_line) continue;
         std::string_view line = in.line();
-        if (is_blank(line)) continue;
+        if (is_blank(line) && !in_line) continue;  // blank 299 characters and more are a bad line
         if (th.xa.size() == static_cast<size_t>(max_samples)) {
             more = true;
             break;
         }
         double t, a;
-        if (!parse_sample(line, t, a)) {
+        const size_t used = scan_sample(line, t, a);
+        if (used == 0) {
             std::string shown(line.substr(0, 60));
             while (!shown.empty() && is_space(static_cast<unsigned char>(shown.back()))) shown.pop_back();
             stop_run(con, stop_concern::input_file, "line %ld of the input file %s does not hold a time and an amplitude: \"%s\"",
                      static_cast<long>(line_no), in.name().c_str(), shown.c_str());
         }
+        if (in_line && used == in.line_bytes() && in.peek() != ',' && !is_space(in.peek()))
+            stop_run(con, stop_concern::input_file,
+                     "line %ld of the input file %s is longer than %ld characters and its amplitude "
+                     "goes on past them",
+                     static_cast<long>(line_no), in.name().c_str(), static_cast<long>(line_capacity - 1));
         if (!std::isfinite(t) && bad_time_line == 0) bad_time_line = line_no;
         th.xa.push_back(t);
         th.amp_in.push_back(a);
@@ -88,10 +110,11 @@ void read_samples(time_history& th, text_in& in, out_text& con, int64_t header_c
         stop_run(con, stop_concern::record, "the last time %g is not after the first time %g; the record must span a time",
                  th.xlast, first);
     if (th.xlast < 0)
-        stop_run(con, stop_concern::record, "the last time %g is below zero; the record must end at time zero or later", th.xlast);
-    if (!((tail_time / th.dt) * tail_factor < 2147483648.0))
+        stop_run(con, stop_concern::record, "the last time %g is below zero; the record must end at time zero or later",
+                 th.xlast);
+    if (!(th.dt >= min_sample_interval))
         stop_run(con, stop_concern::record, "the sample interval %g s is too short; it must be at least %g s", th.dt,
-                 tail_time * tail_factor / 2147483647.0);
+                 min_sample_interval);
 }
 
 }  // namespace basetrim

@@ -140,4 +140,50 @@ INSTANTIATE_TEST_SUITE_P(
         file_case{"last line text without a line end", "0 1\n1 2\nend", 3, " 0 1\n  1 2\n  end ", std::nullopt},
         file_case{"blank lines before the title count", "\n\nTitle\n0 1\n", 3, " \n  \n  Title\n ", "0 1\n"}));
 
+// The scan reads a bounded number of lines, a line longer than 299
+// characters counting once per piece, so an endless input stops.
+struct bound_case {
+    const char* what;
+    std::string content;
+    int64_t bound;
+    bool stops;
+};
+
+void PrintTo(const bound_case& c, std::ostream* os) { *os << c.what; }
+
+class scan_bound : public ::testing::TestWithParam<bound_case> {};
+
+TEST_P(scan_bound, stops_past_it_naming_the_file) {
+    const bound_case& c = GetParam();
+    temp_dir dir("scan_bound");
+    write_file(dir.file("in.txt"), c.content);
+    basetrim::text_in in;
+    ASSERT_TRUE(in.open(dir.file("in.txt")));
+    basetrim::out_text con;
+    if (!c.stops) {
+        EXPECT_EQ(1, basetrim::count_header_lines(in, con, c.bound)) << con.str();
+        return;
+    }
+    EXPECT_THROW(basetrim::count_header_lines(in, con, c.bound), basetrim::run_stop);
+    EXPECT_EQ("\n Stop: the input file " + dir.file("in.txt") + " holds more than " + std::to_string(c.bound) +
+                  " lines; no record is that long \n",
+              con.str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    files, scan_bound,
+    ::testing::Values(bound_case{"as many lines as the bound", "Title\n0 1\n1 2\n", 3, false},
+                      bound_case{"one line more", "Title\n0 1\n1 2\n3 4\n", 3, true},
+                      bound_case{"a last line without a line end", "Title\n0 1\n1 2\n3", 3, true},
+                      bound_case{"a long line counts once per piece", "Title\n" + std::string(400, '0') + "\n", 2, true},
+                      bound_case{"blank lines count", "Title\n\n\n", 3, false}));
+
+TEST(scan_bound, an_endless_input_stops) {
+    basetrim::text_in in;
+    if (!in.open("/dev/zero")) GTEST_SKIP() << "no /dev/zero here";
+    basetrim::out_text con;
+    EXPECT_THROW(basetrim::count_header_lines(in, con, 10000), basetrim::run_stop);
+    EXPECT_EQ("\n Stop: the input file /dev/zero holds more than 10000 lines; no record is that long \n", con.str());
+}
+
 }  // namespace

@@ -251,7 +251,109 @@ INSTANTIATE_TEST_SUITE_P(
                       no_base_case{"infinite last time", "0 0\n1 0\n1E+400 0\n", 3},
                       no_base_case{"minus infinite first time", "-1e+999 0\n1 0\n", 2},
                       // The free-decay tail after the record would take more steps than can be counted.
-                      no_base_case{"interval too short for the tail", "0 0\n1.0E-12 0\n", 2}));
+                      no_base_case{"interval too short for the tail", "0 0\n1.0E-12 0\n", 2},
+                      // Shorter than 3.75e-9 s: a tail of two billion steps in every trial.
+                      no_base_case{"interval of 1.8e-11 s", "0 0\n1.8e-11 0\n", 2}));
+
+TEST(time_base, shortest_interval_is_named_in_the_stop) {
+    struct interval_case {
+        const char* record;
+        const char* stop;  // "" when the record is read
+    };
+    for (const interval_case& c :
+         {interval_case{"0 0\n3.75e-9 0\n", ""}, interval_case{"0 0\n1e-6 0\n2e-6 0\n", ""},
+          interval_case{"0 0\n3.7e-9 0\n",
+                        "\n Stop: the sample interval 3.7e-09 s is too short; it must be at least 3.75e-09 s \n"},
+          interval_case{"0 0\n1.8e-11 0\n",
+                        "\n Stop: the sample interval 1.8e-11 s is too short; it must be at least 3.75e-09 s \n"}}) {
+        read_result r = read_record(c.record);
+        EXPECT_EQ(*c.stop != 0, r.stopped) << c.record << r.console;
+        if (*c.stop) {
+            EXPECT_EQ(c.stop, r.console.substr(r.console.find("\n Stop: "))) << c.record;
+        }
+    }
+}
+
+// Lines longer than 299 characters are read in pieces of 299; only the first
+// piece of a line is a sample, the rest is not read.
+std::string wide_line(int k, int columns, const char* sep) {
+    std::string line = format("%.4f%s%.3f", k * 1e-4, sep, (k % 7) * 0.5 - 1.0);
+    for (int c = 2; c < columns; ++c) line += format("%s%.9f", sep, 1000.0 + c + k * 1e-3);
+    return line + "\n";
+}
+
+struct wide_case {
+    const char* what;
+    int columns;
+    const char* sep;
+    int lines;
+};
+
+void PrintTo(const wide_case& c, std::ostream* os) { *os << c.what; }
+
+class long_lines : public ::testing::TestWithParam<wide_case> {};
+
+TEST_P(long_lines, give_one_sample_each) {
+    const wide_case& c = GetParam();
+    std::string content = "Time Accel Other columns\n";
+    for (int k = 0; k < c.lines; ++k) content += wide_line(k, c.columns, c.sep);
+    ASSERT_GT(wide_line(0, c.columns, c.sep).size(), 300u) << "the lines must be read in pieces";
+    read_result r = read_record(content);
+    ASSERT_FALSE(r.stopped) << r.console;
+    ASSERT_EQ(c.lines, r.th.n);
+    for (int k = 0; k < c.lines; ++k) {
+        ASSERT_EQ(std::stod(format("%.4f", k * 1e-4)), r.th.xa[k]) << "line " << k + 2;
+        ASSERT_EQ((k % 7) * 0.5 - 1.0, r.th.amp_in[k]) << "line " << k + 2;
+    }
+    EXPECT_EQ(base_lines("       0", "0.000100", c.lines), r.console);
+}
+
+INSTANTIATE_TEST_SUITE_P(records, long_lines,
+                         ::testing::Values(wide_case{"2000 lines of 23 blank-separated columns", 23, " ", 2000},
+                                           wide_case{"comma-separated, two pieces a line", 23, ",", 50},
+                                           wide_case{"three pieces and a short rest", 53, " ", 50},
+                                           wide_case{"tabs between the columns", 30, "\t", 50}));
+
+TEST(long_lines, the_rest_of_a_long_header_line_is_no_sample) {
+    // A letter in the first piece only: the header is that piece, and the
+    // 299 digits after it would be a line with one number.
+    read_result r = read_record("x" + std::string(699, '0') + "\n0 1\n1 2\n");
+    ASSERT_FALSE(r.stopped) << r.console;
+    EXPECT_EQ((std::vector<double>{0.0, 1.0}), r.th.xa);
+    EXPECT_EQ((std::vector<double>{1.0, 2.0}), r.th.amp_in);
+}
+
+TEST(long_lines, an_amplitude_at_the_end_of_the_first_piece) {
+    // The amplitude's last digit is character 299 of the line: read when a
+    // blank or a comma follows, a stop when its characters go on.
+    const std::string pad(291, ' ');
+    struct piece_case {
+        std::string line;
+        double amp;  // 0 when the run stops
+    };
+    for (const piece_case& c :
+         {piece_case{"0" + pad + "12345.7 8\n", 12345.7}, piece_case{"0," + pad + "2345.7,8\n", 2345.7},
+          piece_case{"0" + pad + "12345.78\n", 0}, piece_case{"0" + pad + "12345.7e-3\n", 0},
+          piece_case{"0," + pad + "2345.75,8\n", 0}}) {
+        read_result r = read_record(c.line + "1 2\n");
+        if (c.amp != 0) {
+            ASSERT_FALSE(r.stopped) << r.console;
+            EXPECT_EQ((std::vector<double>{c.amp, 2.0}), r.th.amp_in);
+        } else {
+            ASSERT_TRUE(r.stopped) << c.line;
+            EXPECT_EQ(0u, r.console.find("\n Stop: line 1 of the input file ")) << r.console;
+            const std::string tail = " is longer than 299 characters and its amplitude goes on past them \n";
+            EXPECT_EQ(r.console.size() - tail.size(), r.console.find(tail)) << r.console;
+        }
+    }
+}
+
+TEST(long_lines, blank_first_299_characters_are_a_bad_line) {
+    read_result r = read_record("0 1\n" + std::string(300, ' ') + "1 2\n2 3\n");
+    ASSERT_TRUE(r.stopped);
+    EXPECT_NE(std::string::npos, r.console.find("line 2 of the input file ")) << r.console;
+    EXPECT_NE(std::string::npos, r.console.find("does not hold a time and an amplitude: \"\"")) << r.console;
+}
 
 TEST(capacity, a_million_samples_and_more) {
     // Times are the line numbers from 0, so the interval is exactly 1.
