@@ -1,8 +1,7 @@
 // basetrim-report: the report page of a run of basetrim.
 #include <cstdio>
-#include <exception>
-#include <new>
 
+#include "report/failure.h"
 #include "report/gather.h"
 #include "report/options.h"
 #include "report/page.h"
@@ -21,12 +20,8 @@ int main(int argc, char** argv) {
         write_page(cl.req.output_name, report_page(d));
         std::printf("basetrim-report: wrote %s\n", cl.req.output_name.c_str());
         return 0;
-    } catch (const report_error& e) {
-        std::fprintf(stderr, "basetrim-report: %s\n", e.what());
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "basetrim-report: out of memory\n");
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "basetrim-report: %s\n", e.what());
+    } catch (...) {
+        print_failure(stderr);
     }
     return 1;
 }
