@@ -4,6 +4,7 @@
 #include "report/failure.h"
 #include "report/gather.h"
 #include "report/options.h"
+#include "report/output_file.h"
 #include "report/page.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
             std::fputs(cl.help_text.c_str(), stdout);
             return 0;
         }
+        refuse_output_over_input(cl.req.output_name, cl.req);
         const report_data d = gather_report(cl.req);
         write_page(cl.req.output_name, report_page(d));
         std::printf("basetrim-report: wrote %s\n", cl.req.output_name.c_str());
