@@ -138,9 +138,13 @@ TEST_F(report_output, failed_write_leaves_the_earlier_page) {
 
 TEST_F(report_output, endless_answers_file_is_refused) {
     // Within 1 GB of address space, which the report of the example does not
-    // come near.
-    const auto r = run_command({"/bin/sh", "-c", "ulimit -v 1000000; exec \"$0\" --answers /dev/zero",
-                                report_test::report_exe()},
+    // come near; the address sanitizer reserves far more, so it goes without.
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string limit = "";
+#else
+    const std::string limit = "ulimit -v 1000000; ";
+#endif
+    const auto r = run_command({"/bin/sh", "-c", limit + "exec \"$0\" --answers /dev/zero", report_test::report_exe()},
                                dir_->path(), 60);
     EXPECT_EQ(1, r.status);
     EXPECT_FALSE(r.timed_out);
