@@ -27,6 +27,9 @@ bool to_int(const std::string& tok, int32_t& value) {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
+// An answers file holds a few hundred bytes; reading stops past this many.
+constexpr size_t max_answers_bytes = size_t{1} << 20;
+
 }  // namespace
 
 void parse_answers(const std::string& text, const std::string& name, report_request& req) {
@@ -102,11 +105,16 @@ void parse_answers(const std::string& text, const std::string& name, report_requ
 }
 
 void read_answers_file(const std::string& name, report_request& req) {
-    // Read the whole file; an open or read failure names the file.
+    // Read the whole file, up to 1 MiB; an open or read failure names the file.
     text_in in;
     if (!in.open(name)) throw report_error(name + ": cannot open the answers file (" + std::strerror(in.error()) + ")");
     std::string text;
-    for (int c = in.get(); c >= 0; c = in.get()) text.push_back(static_cast<char>(c));
+    for (int c = in.get(); c >= 0; c = in.get()) {
+        if (text.size() == max_answers_bytes)
+            throw report_error(name + ": the answers file is longer than 1 MiB; an answers file holds the few "
+                                      "hundred bytes that were piped into basetrim");
+        text.push_back(static_cast<char>(c));
+    }
     if (in.failed()) throw report_error(name + ": cannot read the answers file (" + std::strerror(in.error()) + ")");
     parse_answers(text, name, req);
 }

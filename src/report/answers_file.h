@@ -18,7 +18,8 @@ namespace basetrim::report {
 void parse_answers(const std::string& text, const std::string& name, report_request& req);
 
 // Reads the file `name` and parses it as above; throws report_error when it
-// cannot be read.
+// cannot be read or is longer than 1 MiB (a device such as /dev/zero would
+// never end).
 void read_answers_file(const std::string& name, report_request& req);
 
 }  // namespace basetrim::report

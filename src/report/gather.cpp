@@ -6,6 +6,7 @@
 
 #include "input/header.h"
 #include "input/samples.h"
+#include "report/knot_check.h"
 #include "report/result_files.h"
 #include "core/text_in.h"
 #include "spectrum/plan.h"
@@ -110,6 +111,7 @@ report_data gather_report(const report_request& req) {
     if (coef.rows() == 0) throw report_error(a.coef_name + ": empty: the run did not finish");
     d.knot_t = coef.columns[0];
     d.knot_y = coef.columns[1];
+    check_knots(d.knot_t, d.knot_y, d.baseline, th, a.coef_name, a.baseline_name);
 
     // Velocities of the record and of the corrected record.
     d.vel_before = velocity(d.time, th.amp_in);

@@ -1,11 +1,11 @@
 // basetrim-report: the report page of a run of basetrim.
 #include <cstdio>
-#include <exception>
-#include <new>
 
+#include "report/failure.h"
 #include "report/gather.h"
 #include "report/judge.h"
 #include "report/options.h"
+#include "report/output_file.h"
 #include "report/page.h"
 
 int main(int argc, char** argv) {
@@ -18,8 +18,13 @@ int main(int argc, char** argv) {
             std::fputs(cl.help_text.c_str(), stdout);
             return 0;
         }
-        // Everything is computed before anything is written.
+        // No output over a file of the run, nor two outputs in one file;
+        // everything is computed before anything is written.
         const report_request& req = cl.req;
+        refuse_output_over_input(req.output_name, req);
+        if (!req.json_name.empty()) refuse_output_over_input(req.json_name, req, "--json");
+        if (!req.export_name.empty()) refuse_output_over_input(req.export_name, req, "--export");
+        refuse_shared_outputs(req);
         const report_data d = gather_report(req);
         const std::string page = report_page(d);
         const std::string summary = req.json_name.empty() ? "" : summary_json(d.judged, d.th, req.ans.input_name);
@@ -36,12 +41,8 @@ int main(int argc, char** argv) {
             std::printf("basetrim-report: wrote %s\n", req.export_name.c_str());
         }
         return 0;
-    } catch (const report_error& e) {
-        std::fprintf(stderr, "basetrim-report: %s\n", e.what());
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "basetrim-report: out of memory\n");
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "basetrim-report: %s\n", e.what());
+    } catch (...) {
+        print_failure(stderr);
     }
     return 1;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "report/output_file.h"
 #include "report/resources.h"
 
 namespace basetrim::report {
@@ -289,14 +290,8 @@ std::string report_page(const report_data& d) {
 }
 
 void write_page(const std::string& name, const std::string& page) {
-    // Write the whole page; a failed open or write names the file.
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f) throw report_error(name + ": cannot write the report (" + std::strerror(errno) + ")");
-    const bool written = std::fwrite(page.data(), 1, page.size(), f) == page.size();
-    const int write_errno = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed)
-        throw report_error(name + ": cannot write the report (" + std::strerror(written ? errno : write_errno) + ")");
+    // Whole or not at all: an earlier page stays as it was when the write fails.
+    replace_file(name, page);
 }
 
 }  // namespace basetrim::report

@@ -13,8 +13,9 @@ namespace basetrim::report {
 // The whole page for `d`.
 std::string report_page(const report_data& d);
 
-// Writes the page to req.output_name; throws report_error when the file
-// cannot be written.
+// Writes the page to req.output_name, replacing an earlier page only once
+// the new one is completely written (see replace_file); throws report_error
+// when the file cannot be written.
 void write_page(const std::string& name, const std::string& page);
 
 // Pieces of the page, for the tests.

@@ -1,6 +1,8 @@
 // The answers file: tokens in the order of basetrim's prompts.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "report/answers_file.h"
 #include "support/harness.h"
 
@@ -128,6 +130,41 @@ TEST(answers_file, file_is_read_whole) {
     read_answers_file(dir.file("a.txt"), req);
     EXPECT_EQ(60, req.ans.max_points);
     EXPECT_EQ(dir.file("a.txt"), req.answers_name);
+}
+
+}  // namespace
+
+namespace {
+
+// An answers file of `size` bytes: the example's answers, then blanks.
+std::string answers_of_size(size_t size) { return std::string(example) + std::string(size - std::strlen(example), ' '); }
+
+TEST(answers_file, read_up_to_1_mib) {
+    basetrim_test::temp_dir dir("size");
+    struct sized {
+        std::string name;
+        const char* message;  // "" when the file is read
+    };
+    basetrim_test::write_file(dir.file("1mib.txt"), answers_of_size(1 << 20));
+    basetrim_test::write_file(dir.file("over.txt"), answers_of_size((1 << 20) + 1));
+    const sized files[] = {
+        {dir.file("1mib.txt"), ""},
+        {dir.file("over.txt"), ": the answers file is longer than 1 MiB; an answers file holds the few hundred bytes "
+                               "that were piped into basetrim"},
+    };
+    for (const sized& f : files) {
+        report_request req;
+        std::string error;
+        try {
+            read_answers_file(f.name, req);
+        } catch (const report_error& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(*f.message ? f.name + f.message : "", error);
+        if (!*f.message) {
+            EXPECT_EQ(60, req.ans.max_points);
+        }
+    }
 }
 
 }  // namespace

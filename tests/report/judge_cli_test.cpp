@@ -165,7 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{{"--expected-dv", "-2"}, "--expected-dv must be a velocity change above 0"},
         refused_case{{"--event", "nan"}, "--event must be a finite time in seconds"},
         refused_case{{"--event", "5"}, "shock.txt: the checks cannot judge this record: "},
-        refused_case{{"--ensemble", "1000"}, "--ensemble: Value 1000 not in range 0 to 64"}));
+        refused_case{{"--ensemble", "1000"}, "--ensemble: Value 1000 not in range 0 to 64"},
+        refused_case{{"--export", "run", "answers.txt"},
+                     "--export answers.txt is the answers file answers.txt: the report would overwrite it"},
+        refused_case{{"--export", "run", "./refused.json"},
+                     "--json refused.json and --export ./refused.json are one file; name two files"}));
 
 // The options steer the checks: a given event, band and expected velocity
 // change are used as given.
