@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // the path exists.
 std::string normal_path(const std::string& name) {
     std::error_code ec;
-    fs::path p = fs::weakly_canonical(name, ec);
+    fs::path p = fs::weakly_canonical(fs::absolute(name, ec), ec);
     if (ec) p = fs::absolute(name, ec).lexically_normal();
     if (ec) p = fs::path(name).lexically_normal();
     return p.string();
