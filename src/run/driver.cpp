@@ -85,6 +85,7 @@ int run_basetrim(const run_options& opt) {
     rng r;
     selection sel;
     int status = 0;
+    remove_new_files_on_signals();
     try {
         d.con.put("\n basetrim, ver 2.0, June 12, 2008");
         d.con.put("\n\n baseline correction of shock time histories");
@@ -109,6 +110,11 @@ int run_basetrim(const run_options& opt) {
     } catch (const run_stop& stop) {
         status = stop.status;
     }
+    // A run that did not complete leaves the earlier results as they were:
+    // the new files it began are removed.
+    for (out_stream* s : {&f.results.baseline_file, &f.results.corrected_file, &f.results.srs_file,
+                          &f.results.coef_file})
+        if (s->pending()) s->discard();
     // Whatever way the run ended, everything written so far reaches its file.
     for (out_stream* s : {&f.results.baseline_file, &f.results.corrected_file, &f.results.srs_file, &f.trials.out,
                           &f.results.coef_file})

@@ -22,13 +22,13 @@ void open_files(run_files& f, answers& ans, dialogue& d) {
     f.input_file.open(ans.input_name);
 
     ans.baseline_name = d.ask_name(answer_baseline);
-    f.results.baseline_file.open(ans.baseline_name, "w");
+    f.results.baseline_file.open_replacing(ans.baseline_name);
 
     ans.corrected_name = d.ask_name(answer_corrected);
-    f.results.corrected_file.open(ans.corrected_name, "w");
+    f.results.corrected_file.open_replacing(ans.corrected_name);
 
     ans.srs_name = d.ask_name(answer_srs);
-    f.results.srs_file.open(ans.srs_name, "w");
+    f.results.srs_file.open_replacing(ans.srs_name);
 
     f.trials.out.open(trial_file_name, "w");
 
@@ -57,7 +57,7 @@ void open_files(run_files& f, answers& ans, dialogue& d) {
             stop_run(d.con, c.concern, "cannot open %s %s (%s)", c.what, c.name.c_str(), error_text(c.err).c_str());
 
     ans.coef_name = d.ask_name(answer_coef);
-    if (!f.results.coef_file.open(ans.coef_name, "w"))
+    if (!f.results.coef_file.open_replacing(ans.coef_name))
         stop_run(d.con, stop_concern::result_file, "cannot open the coefficient file %s (%s)", ans.coef_name.c_str(),
                  error_text(f.results.coef_file.error()).c_str());
 }

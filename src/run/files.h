@@ -18,7 +18,9 @@ struct run_files {
 // with the trial file, reporting on three of them. A name of 260 characters
 // or more stops the run before anything is opened under it; a file that does
 // not open stops it after the report lines (after the coefficient prompt's
-// answer for the coefficient file).
+// answer for the coefficient file). The result files are opened with
+// out_stream::open_replacing, so earlier results stay as they are until the
+// run commits the new ones.
 void open_files(run_files& f, answers& ans, dialogue& d);
 
 }  // namespace basetrim

@@ -1,0 +1,168 @@
+// The result files in whole runs: they replace the earlier ones only when
+// complete.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run/whole_run.h"
+
+namespace {
+
+using namespace whole_run;
+namespace fs = std::filesystem;
+
+// The answers of a complete run, in a folder of its own, for the bytes to expect.
+std::vector<std::string> results_of_a_fresh_run() {
+    run_dir fresh("fresh");
+    run_result r = fresh.run(default_tokens());
+    EXPECT_EQ(97, r.status);
+    std::vector<std::string> texts;
+    for (const char* name : {"base.txt", "corr.txt", "srs.txt", "coef.txt"}) texts.push_back(read_file(fresh.file(name)));
+    return texts;
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(0, stat(path.c_str(), &st)) << path;
+    return st.st_mode & 07777;
+}
+
+// A complete run replaces the earlier results as if it had written them in
+// place: the permissions of a file replaced stay, a new file has those
+// fopen gives it, a link stays a link and its target gets the results.
+TEST(result_files, complete_run_replaces_the_earlier_ones_in_place) {
+    const std::vector<std::string> expected = results_of_a_fresh_run();
+    run_dir d("replaced");
+    write_file(d.file("base.txt"), "earlier baseline\n");
+    ASSERT_EQ(0, chmod(d.file("base.txt").c_str(), 0640));
+    fs::create_directory(d.file("kept"));
+    write_file(d.file("kept/corr.txt"), "earlier corrected record\n");
+    ASSERT_EQ(0, chmod(d.file("kept/corr.txt").c_str(), 0604));
+    ASSERT_EQ(0, symlink("kept/corr.txt", d.file("corr.txt").c_str()));
+    write_file(d.file("coef.txt"), "earlier knots\n");
+
+    run_result r = d.run(default_tokens());
+    ASSERT_EQ(97, r.status) << final_stop(r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(expected[0], read_file(d.file("base.txt")));
+    EXPECT_EQ(expected[1], read_file(d.file("kept/corr.txt")));
+    EXPECT_EQ(expected[2], read_file(d.file("srs.txt")));
+    EXPECT_EQ(expected[3], read_file(d.file("coef.txt")));
+    EXPECT_TRUE(fs::is_symlink(d.file("corr.txt"))) << "the link stays a link";
+    EXPECT_EQ(0640u, mode_of(d.file("base.txt")));
+    EXPECT_EQ(0604u, mode_of(d.file("kept/corr.txt")));
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(0666u & ~mask, mode_of(d.file("srs.txt"))) << "a new file";
+    EXPECT_EQ((std::set<std::string>{"in.txt", "base.txt", "corr.txt", "srs.txt", "coef.txt", "temp_file.out", "kept"}),
+              names_in(d.file(".")));
+    EXPECT_EQ(std::set<std::string>{"corr.txt"}, names_in(d.file("kept")));
+}
+
+// Outputs that are not regular files are written directly, as before; a
+// device may take more than one output.
+TEST(result_files, dev_null_takes_outputs) {
+    const std::vector<std::string> expected = results_of_a_fresh_run();
+    run_dir d("dev_null");
+    std::vector<std::string> tokens = default_tokens();
+    tokens[a_base] = "/dev/null";
+    tokens[a_corr] = "/dev/null";
+    tokens[a_coef] = "/dev/null";
+    run_result r = d.run(tokens);
+    ASSERT_EQ(97, r.status) << final_stop(r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_NE(std::string::npos, r.out.find(" File: /dev/null opened. \n File: /dev/null opened. \n"));
+    EXPECT_EQ(expected[2], read_file(d.file("srs.txt")));
+    struct stat st {};
+    ASSERT_EQ(0, stat("/dev/null", &st));
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null is still the device";
+    EXPECT_EQ((std::set<std::string>{"in.txt", "srs.txt", "temp_file.out"}), names_in(d.file(".")));
+}
+
+// A run ended by a signal in the middle of the dialogue, after the result
+// files were opened: the earlier results stay. A signal that can be caught
+// removes the new files; SIGKILL leaves them, hidden beside the results.
+struct signal_case {
+    const char* what;
+    int sig;
+    bool leaves_new_files;
+};
+
+void PrintTo(const signal_case& c, std::ostream* os) { *os << c.what; }
+
+class ended_by_signal : public ::testing::TestWithParam<signal_case> {};
+
+TEST_P(ended_by_signal, keeps_the_earlier_results) {
+    const signal_case& c = GetParam();
+    run_dir d("signal");
+    const char* results[] = {"base.txt", "corr.txt", "srs.txt", "coef.txt"};
+    for (const char* name : results) write_file(d.file(name), std::string("earlier ") + name + "\n");
+    const std::string out_path = d.file("transcript.txt");
+
+    const std::string folder = d.file(".");
+    int to_program[2];
+    ASSERT_EQ(0, pipe(to_program));
+    const pid_t pid = fork();
+    ASSERT_LE(0, pid);
+    if (pid == 0) {
+        // Signals the test runner ignores are the default again for the program.
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (chdir(folder.c_str()) != 0 || out < 0) _exit(127);
+        dup2(to_program[0], 0);
+        dup2(out, 1);
+        close(to_program[0]);
+        close(to_program[1]);
+        execl(BASETRIM_EXE, BASETRIM_EXE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(to_program[0]);
+    // The answers up to the weights: the program then waits for the number of trials.
+    const std::string answers = "in.txt\nbase.txt\ncorr.txt\nsrs.txt\ncoef.txt\n1\n1\n";
+    ASSERT_EQ(static_cast<ssize_t>(answers.size()), write(to_program[1], answers.data(), answers.size()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read_file(out_path).find(shown_prompt(a_ntrials)) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::set<std::string> while_running = names_in(d.file("."));
+    kill(pid, c.sig);
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0) {
+    }
+    close(to_program[1]);
+
+    EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == c.sig) << c.what << ": status " << wstatus;
+    EXPECT_EQ(4u, std::count_if(while_running.begin(), while_running.end(),
+                                [](const std::string& n) { return n[0] == '.'; }))
+        << c.what << ": a new file for each result while the run goes on";
+    for (const char* name : results)
+        EXPECT_EQ(std::string("earlier ") + name + "\n", read_file(d.file(name))) << c.what << ": " << name;
+    std::set<std::string> left = names_in(d.file("."));
+    std::set<std::string> expected = {"in.txt", "base.txt", "corr.txt", "srs.txt", "coef.txt", "temp_file.out",
+                                      "transcript.txt"};
+    if (c.leaves_new_files) {
+        for (const std::string& n : while_running)
+            if (n[0] == '.') expected.insert(n);
+    }
+    EXPECT_EQ(expected, left) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(signals, ended_by_signal,
+                         ::testing::Values(signal_case{"SIGINT", SIGINT, false}, signal_case{"SIGTERM", SIGTERM, false},
+                                           signal_case{"SIGHUP", SIGHUP, false},
+                                           signal_case{"SIGKILL", SIGKILL, true}),
+                         [](const ::testing::TestParamInfo<signal_case>& info) { return std::string(info.param.what); });
+
+}  // namespace
