@@ -212,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                       kept_case{"bad weight", a_dmax_weight, "x", shock_record(), true},
                       kept_case{"bad data line", a_ntrials, "2", "0 1\n1 2\n3\n", true},
                       kept_case{"no trials", a_ntrials, "0", shock_record(), true},
-                      kept_case{"stop in the first trial (rms error)", a_ntrials, "5", zero_record(), true}));
+                      kept_case{"stop in the first trial (rms error)", a_ntrials, "5", zero_record(), true},
+                      kept_case{"output name clashing with the input", a_srs, "in.txt", shock_record(), false}));
 
 TEST(file_dialogue, existing_trial_file_is_rewritten) {
     run_dir d("trial_file");

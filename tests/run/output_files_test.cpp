@@ -1,5 +1,6 @@
-// The result files in whole runs: they replace the earlier ones only when
-// complete.
+// The files of a run in whole runs: a name that is the record, another
+// output or the trial file is refused before anything is written, and result
+// files replace the earlier ones only when complete.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -22,6 +24,93 @@ namespace {
 
 using namespace whole_run;
 namespace fs = std::filesystem;
+
+// A name that leads to a file named before: the run stops right after that
+// answer, with both names in the message, and every file stays as it was.
+struct clash_case {
+    const char* what;
+    std::function<void(const run_dir&)> prepare;  // links, folders and files made before the run
+    std::vector<std::pair<int, std::string>> answers;  // answers replaced
+    int stops_after;  // the answer whose prompt is the last before the stop
+    std::string message;
+};
+
+void PrintTo(const clash_case& c, std::ostream* os) { *os << c.what; }
+
+void nothing(const run_dir&) {}
+
+class name_clashes : public ::testing::TestWithParam<clash_case> {};
+
+TEST_P(name_clashes, stop_before_the_file_is_opened) {
+    const clash_case& c = GetParam();
+    run_dir d("clash");
+    const std::string record = read_file(d.file("in.txt"));
+    c.prepare(d);
+    // By the coefficient prompt the dialogue has made and emptied the trial file.
+    const bool trial_file_opened = c.stops_after == a_coef;
+    std::set<std::string> before = names_in(d.file("."));
+    std::vector<std::pair<std::string, std::string>> contents;
+    for (const std::string& name : before)
+        if (fs::is_regular_file(d.file(name))) contents.emplace_back(name, read_file(d.file(name)));
+    if (trial_file_opened) before.insert("temp_file.out");
+
+    std::vector<std::string> tokens = default_tokens();
+    for (const auto& [index, token] : c.answers) tokens[index] = token;
+    run_result r = d.run(tokens);
+
+    EXPECT_EQ(1, r.status) << c.what;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ("\n Stop: " + c.message + " \n", final_stop(r.out)) << c.what << ":\n" << r.out;
+    EXPECT_TRUE(ends_with(before_stop(r.out), shown_prompt(c.stops_after))) << c.what << ":\n" << r.out;
+    EXPECT_EQ(record, read_file(d.file(c.answers[0].first == a_input ? c.answers[0].second : "in.txt")))
+        << c.what << ": the record is intact";
+    for (const auto& [name, text] : contents) EXPECT_EQ(text, read_file(d.file(name))) << c.what << ": " << name;
+    EXPECT_EQ(before, names_in(d.file("."))) << c.what << ": no file made or removed";
+}
+
+void link_to(const run_dir& d, const char* target, const char* link) {
+    ASSERT_EQ(0, symlink(target, d.file(link).c_str())) << link;
+}
+
+const std::string own_file = "every output needs a file of its own";
+const std::string record_destroyed = "writing it would destroy the record";
+const std::string trial_rewritten = "which every run rewrites; choose another name";
+
+INSTANTIATE_TEST_SUITE_P(
+    files, name_clashes,
+    ::testing::Values(
+        clash_case{"output file 1 with the input's name", nothing, {{a_base, "in.txt"}}, a_base,
+                   "output file 1 in.txt is the input file in.txt; " + record_destroyed},
+        clash_case{"output file 2 as ./ and the input's name", nothing, {{a_corr, "./in.txt"}}, a_corr,
+                   "output file 2 ./in.txt is the input file in.txt; " + record_destroyed},
+        clash_case{"output file 3 a symbolic link to the input", [](const run_dir& d) { link_to(d, "in.txt", "rec.lnk"); },
+                   {{a_srs, "rec.lnk"}}, a_srs, "SRS output file 3 rec.lnk is the input file in.txt; " + record_destroyed},
+        clash_case{"coefficient file a hard link to the input",
+                   [](const run_dir& d) { ASSERT_EQ(0, link(d.file("in.txt").c_str(), d.file("hard.txt").c_str())); },
+                   {{a_coef, "hard.txt"}}, a_coef,
+                   "the coefficient file hard.txt is the input file in.txt; " + record_destroyed},
+        clash_case{"the record named temp_file.out",
+                   [](const run_dir& d) { fs::rename(d.file("in.txt"), d.file("temp_file.out")); },
+                   {{a_input, "temp_file.out"}}, a_input,
+                   "the input file temp_file.out is the trial file temp_file.out, " + trial_rewritten},
+        clash_case{"two outputs with one name", nothing, {{a_corr, "base.txt"}}, a_corr,
+                   "output file 2 base.txt is output file 1 base.txt; " + own_file},
+        clash_case{"two outputs with one new file through a folder and back",
+                   [](const run_dir& d) { fs::create_directory(d.file("sub")); }, {{a_srs, "sub/../corr.txt"}}, a_srs,
+                   "SRS output file 3 sub/../corr.txt is output file 2 corr.txt; " + own_file},
+        clash_case{"coefficient file a link to an earlier SRS file",
+                   [](const run_dir& d) {
+                       write_file(d.file("srs.txt"), "earlier spectrum\n");
+                       link_to(d, "srs.txt", "s.lnk");
+                   },
+                   {{a_coef, "s.lnk"}}, a_coef, "the coefficient file s.lnk is SRS output file 3 srs.txt; " + own_file},
+        clash_case{"coefficient file a dangling link to output file 1's name",
+                   [](const run_dir& d) { link_to(d, "base.txt", "b.lnk"); }, {{a_coef, "b.lnk"}}, a_coef,
+                   "the coefficient file b.lnk is output file 1 base.txt; " + own_file},
+        clash_case{"output file 1 named temp_file.out", nothing, {{a_base, "temp_file.out"}}, a_base,
+                   "output file 1 temp_file.out is the trial file temp_file.out, " + trial_rewritten},
+        clash_case{"coefficient file ./temp_file.out, made by the dialogue", nothing, {{a_coef, "./temp_file.out"}},
+                   a_coef, "the coefficient file ./temp_file.out is the trial file temp_file.out, " + trial_rewritten}));
 
 // The answers of a complete run, in a folder of its own, for the bytes to expect.
 std::vector<std::string> results_of_a_fresh_run() {
