@@ -203,6 +203,22 @@ bool out_stream::open_replacing(const std::string& name) {
     return true;
 }
 
+bool out_stream::adopt(int fd, const std::string& name) {
+    name_ = name;
+    owned_ = true;
+    failed_ = false;
+    errno_ = 0;
+    f_ = ::fdopen(fd, "w");
+    if (!f_) {
+        failed_ = true;
+        errno_ = errno;
+        ::close(fd);
+        return false;
+    }
+    std::setvbuf(f_, nullptr, _IOFBF, 1 << 16);
+    return true;
+}
+
 void out_stream::attach(FILE* f, std::string name) {
     f_ = f;
     name_ = std::move(name);

@@ -58,6 +58,9 @@ public:
     // directly with fopen "w". False when it cannot be opened; an existing
     // file that may not be written counts as one that cannot be opened.
     bool open_replacing(const std::string& name);
+    // Takes over the descriptor `fd`, open for writing; false when it cannot
+    // be made a stream (the descriptor is then closed).
+    bool adopt(int fd, const std::string& name);
     // Uses an already open stream (standard output), which is not closed.
     void attach(FILE* f, std::string name);
 

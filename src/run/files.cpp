@@ -1,14 +1,21 @@
 #include "run/files.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace basetrim {
+
+held_descriptor::~held_descriptor() {
+    if (fd >= 0) ::close(fd);
+}
 
 namespace {
 
@@ -108,6 +115,45 @@ std::string ask_new_name(dialogue& d, answer_id id, const char* what, std::vecto
     return f.name;
 }
 
+// How the trial file opened: an error number, or in use by another run.
+struct trial_opening {
+    int err = 0;
+    bool in_use = false;
+};
+
+// Opens the trial file without emptying it, takes the lock that marks the
+// folder as in use by this run, and only then empties it: a run refused
+// here leaves the trial file of the run holding the lock as it is. The lock
+// belongs to the open file, which f.trial_lock keeps open until the run ends.
+trial_opening open_trial_file(run_files& f) {
+    const int fd = ::open(trial_file_name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return {errno, false};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err == EWOULDBLOCK) {
+            ::close(fd);
+            return {0, true};
+        }
+        // A file system without locks: the run goes on as runs always did.
+        std::fprintf(stderr, "basetrim: cannot lock the trial file %s (%s); a second run in this folder would not be noticed\n",
+                     trial_file_name, error_text(err).c_str());
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return {err, false};
+    }
+    f.trial_lock.fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (!f.trials.out.adopt(fd, trial_file_name)) return {f.trials.out.error(), false};
+    return {};
+}
+
+std::string working_folder() {
+    char buf[PATH_MAX];
+    return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
 }  // namespace
 
 void open_files(run_files& f, answers& ans, dialogue& d) {
@@ -134,7 +180,7 @@ void open_files(run_files& f, answers& ans, dialogue& d) {
     f.results.srs_file.open_replacing(ans.srs_name);
     identify(named.back());
 
-    f.trials.out.open(trial_file_name, "w");
+    const trial_opening trials = open_trial_file(f);
     identify(named.front());
 
     report(d.con, f.input_file.is_open(), ans.input_name);
@@ -155,11 +201,17 @@ void open_files(run_files& f, answers& ans, dialogue& d) {
          stop_concern::result_file},
         {f.results.srs_file.is_open(), "SRS output file 3", ans.srs_name, f.results.srs_file.error(),
          stop_concern::result_file},
-        {f.trials.out.is_open(), "the trial file", f.trials.out.name(), f.trials.out.error(), stop_concern::trial_file},
     };
     for (const auto& c : checks)
         if (!c.open)
             stop_run(d.con, c.concern, "cannot open %s %s (%s)", c.what, c.name.c_str(), error_text(c.err).c_str());
+    if (trials.in_use)
+        stop_run(d.con, stop_concern::trial_file,
+                 "another run is using the folder %s (its trial file %s is locked); give each run a folder of its own",
+                 working_folder().c_str(), trial_file_name);
+    if (trials.err)
+        stop_run(d.con, stop_concern::trial_file, "cannot open the trial file %s (%s)", trial_file_name,
+                 error_text(trials.err).c_str());
 
     ans.coef_name = ask_new_name(d, answer_coef, "the coefficient file", named);
     if (!f.results.coef_file.open_replacing(ans.coef_name))

@@ -1,10 +1,12 @@
 // The files of a run in whole runs: a name that is the record, another
-// output or the trial file is refused before anything is written, and result
-// files replace the earlier ones only when complete.
+// output or the trial file is refused before anything is written, result
+// files replace the earlier ones only when complete, and a folder serves one
+// run at a time.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,6 +180,34 @@ TEST(result_files, dev_null_takes_outputs) {
     ASSERT_EQ(0, stat("/dev/null", &st));
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null is still the device";
     EXPECT_EQ((std::set<std::string>{"in.txt", "srs.txt", "temp_file.out"}), names_in(d.file(".")));
+}
+
+// A second run in a folder whose trial file another run holds stops when it
+// comes to the trial file, and leaves that file and the results alone.
+TEST(one_run_per_folder, second_run_is_refused_while_the_first_holds_the_trial_file) {
+    run_dir d("busy");
+    write_file(d.file("temp_file.out"), "case \n0 \t 1 \t 1 \t 20 \n");
+    write_file(d.file("base.txt"), "the first run's baseline\n");
+    const int held = open(d.file("temp_file.out").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_LE(0, held);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+
+    run_result r = d.run(default_tokens());
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("", r.err);
+    const std::string folder = fs::canonical(d.file(".")).string();
+    EXPECT_EQ("\n Stop: another run is using the folder " + folder +
+                  " (its trial file temp_file.out is locked); give each run a folder of its own \n",
+              final_stop(r.out))
+        << r.out;
+    EXPECT_TRUE(ends_with(before_stop(r.out), " File: in.txt opened. \n File: base.txt opened. \n File: corr.txt opened. \n"));
+    EXPECT_EQ("case \n0 \t 1 \t 1 \t 20 \n", read_file(d.file("temp_file.out")));
+    EXPECT_EQ("the first run's baseline\n", read_file(d.file("base.txt")));
+    EXPECT_EQ((std::set<std::string>{"in.txt", "base.txt", "temp_file.out"}), names_in(d.file(".")));
+
+    close(held);
+    run_result again = d.run(default_tokens());
+    EXPECT_EQ(97, again.status) << "free once the first run is over: " << final_stop(again.out);
 }
 
 // A run ended by a signal in the middle of the dialogue, after the result
