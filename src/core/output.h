@@ -49,6 +49,18 @@ public:
 
     // Opens the file `name` with the fopen mode; false when it cannot be opened.
     bool open(const std::string& name, const char* mode);
+    // Opens `name` for writing so that a file already there keeps its content
+    // until commit(). A regular file, or a name not yet taken, is written to
+    // a new file beside it (same folder, hidden name ".<name>.XXXXXX"), made
+    // as fopen "w" would make it, or with the mode of the file it replaces;
+    // a symbolic link to a regular file has its target replaced, the link
+    // stays. Anything else (a device, a FIFO, a dangling link) is opened
+    // directly with fopen "w". False when it cannot be opened; an existing
+    // file that may not be written counts as one that cannot be opened.
+    bool open_replacing(const std::string& name);
+    // Takes over the descriptor `fd`, open for writing; false when it cannot
+    // be made a stream (the descriptor is then closed).
+    bool adopt(int fd, const std::string& name);
     // Uses an already open stream (standard output), which is not closed.
     void attach(FILE* f, std::string name);
 
@@ -69,19 +81,41 @@ public:
         before_ = hook;
         before_arg_ = arg;
     }
-    bool close();  // false when a write, the flush or the close failed
+    // False when a write, the flush or the close failed. A stream opened by
+    // open_replacing() has its new file complete on disk, still beside the
+    // old one.
+    bool close();
+    // For a stream opened by open_replacing(): closes it and puts the new
+    // file in place of the old one. False when the stream failed or the
+    // rename did; the new file is then removed. True for other streams that
+    // did not fail.
+    bool commit();
+    // Closes the stream without reporting; a new file not committed is
+    // removed, so the old one stays as it was. The destructor does the same.
+    void discard();
+    bool pending() const { return !temp_.empty(); }  // a new file waits for commit()
 
 private:
     void note_failure();
+    void forget_temp();
 
     FILE* f_ = nullptr;
     std::string name_;
+    std::string temp_;    // the new file beside the old, until commit() or discard()
+    std::string target_;  // the file it replaces
+    int temp_slot_ = -1;  // its entry in the list the signal handler removes
     bool owned_ = false;
     void (*before_)(void*) = nullptr;
     void* before_arg_ = nullptr;
     bool failed_ = false;
     int errno_ = 0;
 };
+
+// From now on SIGINT, SIGTERM and SIGHUP first remove the new files of
+// streams not yet committed, then end the program as they would have; a
+// signal that is ignored stays ignored. (SIGKILL cannot be caught: it leaves
+// a hidden new file beside the old one, never a damaged old one.)
+void remove_new_files_on_signals();
 
 // What a fatal condition concerns.
 enum class stop_concern : int32_t {

@@ -90,6 +90,7 @@ int run_basetrim(const run_options& opt) {
     selection sel;
     int status = 0;
     bool stopped = false;  // a Stop line or the program's own diagnostics ended the run
+    remove_new_files_on_signals();
     try {
         d.con.put("\n basetrim, ver 2.0, June 12, 2008");
         d.con.put("\n\n baseline correction of shock time histories");
@@ -135,6 +136,11 @@ int run_basetrim(const run_options& opt) {
         status = 1;
         stopped = true;
     }
+    // A run that did not complete leaves the earlier results as they were:
+    // the new files it began are removed.
+    for (out_stream* s : {&f.results.baseline_file, &f.results.corrected_file, &f.results.srs_file,
+                          &f.results.coef_file})
+        if (s->pending()) s->discard();
     // Whatever way the run ended, everything written so far reaches its
     // file. A file that cannot be written stops a run that has not stopped
     // yet; one Stop line says so, not one per file.

@@ -15,6 +15,11 @@ void close_checked(out_stream& s, const char* what, out_text& con) {
         stop_run(con, stop_concern::result_file, "cannot write %s %s (%s)", what, s.name().c_str(), error_text(s.error()).c_str());
 }
 
+void commit_checked(out_stream& s, const char* what, out_text& con) {
+    if (!s.commit())
+        stop_run(con, stop_concern::result_file, "cannot write %s %s (%s)", what, s.name().c_str(), error_text(s.error()).c_str());
+}
+
 }  // namespace
 
 void write_results(trial_state& ts, selection& sel, const time_history& th, const spectrum_plan& plan,
@@ -56,6 +61,11 @@ void write_results(trial_state& ts, selection& sel, const time_history& th, cons
     close_checked(rf.corrected_file, "output file 2", con);
     close_checked(rf.srs_file, "SRS output file 3", con);
     close_checked(rf.coef_file, "the coefficient file", con);
+    // All four are complete: only now do they replace the earlier results.
+    commit_checked(rf.baseline_file, "output file 1", con);
+    commit_checked(rf.corrected_file, "output file 2", con);
+    commit_checked(rf.srs_file, "SRS output file 3", con);
+    commit_checked(rf.coef_file, "the coefficient file", con);
 
     con.printf("\n best case = %ld  sum=%8.4g  p=%ld  q=%ld\n", static_cast<long>(sel.best_case),
                sel.sum[sel.best_case], static_cast<long>(sel.p[sel.best_case]),

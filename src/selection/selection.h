@@ -65,8 +65,9 @@ void fetch_chosen_knots(trial_state& ts, selection& sel, trial_file& tf, out_str
 
 // Builds the results from the chosen trial: the knot list, the baseline and
 // corrected files, the spectrum of the corrected record and its file; closes
-// the files, prints the best-case line and the closing prompt. Stops the run
-// when a result file cannot be written or the spectrum stops.
+// the four files and, once all four are complete, commits them in place of
+// the earlier results; prints the best-case line and the closing prompt.
+// Stops the run when a result file cannot be written or the spectrum stops.
 void write_results(trial_state& ts, selection& sel, const time_history& th, const spectrum_plan& plan,
                    trial_file& tf, result_files& rf, out_text& con);
 

@@ -1,9 +1,10 @@
 // The file dialogue in whole runs: the report lines and their order, files
-// that fail to open, names too long for the name buffer, and output files
-// emptied by the dialogue.
+// that fail to open, names too long for the name buffer, and earlier results
+// kept by a run that does not complete.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -166,40 +167,53 @@ TEST(long_names, of_259_characters_are_used) {
         EXPECT_FALSE(read_file(d.file(name)).empty()) << name;
 }
 
-// Existing files under the output names are emptied by the dialogue, also
-// when the run stops later; a file not yet opened keeps its content.
-struct emptied_case {
+// Earlier results under the output names stay as they were when the run
+// stops, wherever it stops; the trial file is rewritten once it is opened.
+struct kept_case {
     const char* what;
     int index;  // the answer replaced
     const char* token;
     std::string record;
-    bool coef_emptied;
+    bool trial_file_emptied;
 };
 
-void PrintTo(const emptied_case& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const kept_case& c, std::ostream* os) { *os << c.what; }
 
-class emptied_outputs : public ::testing::TestWithParam<emptied_case> {};
+class earlier_results : public ::testing::TestWithParam<kept_case> {};
 
-TEST_P(emptied_outputs, even_when_the_run_stops) {
-    const emptied_case& c = GetParam();
-    run_dir d("emptied", c.record);
-    const char* outputs[] = {"base.txt", "corr.txt", "srs.txt", "temp_file.out", "coef.txt"};
-    for (const char* name : outputs) write_file(d.file(name), "old content\n");
+std::string zero_record() {
+    std::string record;
+    for (int i = 0; i < 200; ++i) record += basetrim_test::format("%.3f 0\n", i * 1e-3);
+    return record;
+}
+
+TEST_P(earlier_results, stay_when_the_run_stops) {
+    const kept_case& c = GetParam();
+    run_dir d("kept", c.record);
+    const char* results[] = {"base.txt", "corr.txt", "srs.txt", "coef.txt"};
+    for (const char* name : results) write_file(d.file(name), std::string("earlier ") + name + "\n");
+    write_file(d.file("temp_file.out"), "earlier trials\n");
     std::vector<std::string> tokens = default_tokens();
     tokens[c.index] = c.token;
     run_result r = d.run(tokens);
     EXPECT_EQ(1, r.status) << c.what;
-    for (const char* name : {"base.txt", "corr.txt", "srs.txt", "temp_file.out"})
-        EXPECT_EQ("", read_file(d.file(name))) << c.what << ": " << name;
-    EXPECT_EQ(c.coef_emptied ? "" : "old content\n", read_file(d.file("coef.txt"))) << c.what;
+    for (const char* name : results)
+        EXPECT_EQ(std::string("earlier ") + name + "\n", read_file(d.file(name))) << c.what << ": " << name;
+    EXPECT_EQ(c.trial_file_emptied ? "" : "earlier trials\n", read_file(d.file("temp_file.out"))) << c.what;
+    EXPECT_EQ((std::set<std::string>{"in.txt", "base.txt", "corr.txt", "srs.txt", "coef.txt", "temp_file.out"}),
+              names_in(d.file(".")))
+        << c.what << ": nothing else is left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    stops, emptied_outputs,
-    ::testing::Values(emptied_case{"missing input file", a_input, "nope.txt", shock_record(), false},
-                      emptied_case{"bad weight", a_dmax_weight, "x", shock_record(), true},
-                      emptied_case{"bad data line", a_ntrials, "2", "0 1\n1 2\n3\n", true},
-                      emptied_case{"no trials", a_ntrials, "0", shock_record(), true}));
+    stops, earlier_results,
+    ::testing::Values(kept_case{"missing input file", a_input, "nope.txt", shock_record(), true},
+                      kept_case{"coefficient file in a missing folder", a_coef, "nodir/coef.txt", shock_record(), true},
+                      kept_case{"bad weight", a_dmax_weight, "x", shock_record(), true},
+                      kept_case{"bad data line", a_ntrials, "2", "0 1\n1 2\n3\n", true},
+                      kept_case{"no trials", a_ntrials, "0", shock_record(), true},
+                      kept_case{"stop in the first trial (rms error)", a_ntrials, "5", zero_record(), true},
+                      kept_case{"output name clashing with the input", a_srs, "in.txt", shock_record(), false}));
 
 TEST(file_dialogue, existing_trial_file_is_rewritten) {
     run_dir d("trial_file");

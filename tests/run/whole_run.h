@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +94,13 @@ inline std::string shown(const std::string& s) {
         } else out += static_cast<char>(c);
     }
     return out.size() > 60 ? out.substr(0, 57) + "..." : out;
+}
+
+// The names in a folder, hidden ones included.
+inline std::set<std::string> names_in(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
 }
 
 inline bool ends_with(const std::string& s, const std::string& tail) {
