@@ -70,6 +70,32 @@ check check_tail_drift(std::span<const double> t, std::span<const double> a, std
     return c;
 }
 
+check check_settling(std::span<const double> t, std::span<const double> a, std::span<const double> b,
+                     const event_windows& w) {
+    const std::vector<double> v = corrected_velocity(t, a, b, w);
+    const double scale = scale_of(v, w);
+    check c{"velocity settling after the shock", 0, settling_pass, check::pass, "%",
+            text("mean velocity between the shock's end and the tail against the mean velocity in the tail, as a "
+                 "share of the shock's velocity change; warn up to %g %%", settling_warn)};
+    // Means over both spans, not single samples: a velocity that carries
+    // broadband noise wanders as a random walk, and a mean over a span
+    // follows it far less than one sample does.
+    if (v.size() - w.tail_start < 2 || w.tail_start - w.shock_end < 2) {
+        c.value = std::numeric_limits<double>::quiet_NaN();
+        c.result = check::warn;
+        c.meaning = "there is no span between the shock's end and the tail, or no tail: settling cannot be judged";
+        return c;
+    }
+    const auto mean_of = [&](std::size_t first, std::size_t last) {
+        double sum = 0;
+        for (std::size_t i = first; i < last; ++i) sum += v[i];
+        return sum / static_cast<double>(last - first);
+    };
+    c.value = 100 * std::abs(mean_of(w.shock_end, w.tail_start) - mean_of(w.tail_start, v.size())) / scale;
+    c.result = at_most(c.value, settling_pass, settling_warn);
+    return c;
+}
+
 check check_velocity_change(std::span<const double> t, std::span<const double> a, std::span<const double> b,
                             const event_windows& w, double expected) {
     if (!(expected > 0) || !std::isfinite(expected))
