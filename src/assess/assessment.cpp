@@ -26,6 +26,7 @@ struct check_weight {
 constexpr check_weight check_weights[] = {
     {"event_velocity", "velocity at the event", 2.0, false},
     {"tail_drift", "velocity drift in the tail", 2.0, false},
+    {"settling", "velocity settling after the shock", 2.0, false},
     {"velocity_change", "velocity change against the expected", 2.0, false},
     {"low_band_agreement", "positive/negative agreement", 1.0, false},
     {"low_band_slope", "low-frequency slope", 1.0, true},
@@ -98,6 +99,7 @@ void judge(judged& j, const spectrum_plan& plan, spectrum_work& work, std::span<
     const std::span<const double> b = j.baseline;
     j.checks.push_back(check_event_velocity(t, a, b, w));
     j.checks.push_back(check_tail_drift(t, a, b, w));
+    j.checks.push_back(check_settling(t, a, b, w));
     if (std::isfinite(opt.expected_dv)) j.checks.push_back(check_velocity_change(t, a, b, w, opt.expected_dv));
     if (j.pos.empty()) {
         for (const char* name : {"positive/negative agreement", "low-frequency slope"})

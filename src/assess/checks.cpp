@@ -34,6 +34,36 @@ double scale_of(std::span<const double> v, const event_windows& w) {
     return scale;
 }
 
+// The record's broadband noise, rms, in a's unit: from the median absolute
+// second difference over the settled tail (or the last tail_fraction of the
+// record). A second difference takes away any slow baseline, and the median
+// ignores the few samples of a leftover transient; for white noise of rms
+// sigma it is 0.6745 * sqrt(6) * sigma.
+double noise_rms(std::span<const double> a, const event_windows& w) {
+    const std::size_t n = a.size();
+    const std::size_t first = std::min(w.tail_start, n - std::min(n, std::max<std::size_t>(3, n / 5)));
+    std::vector<double> d;
+    for (std::size_t i = std::max<std::size_t>(first, 1); i + 1 < n; ++i)
+        d.push_back(std::abs(a[i + 1] - 2 * a[i] + a[i - 1]));
+    if (d.empty()) return 0;
+    std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
+    return d[d.size() / 2] / (0.6745 * std::sqrt(6.0));
+}
+
+// What broadband noise alone gives a velocity check: integrated white noise
+// of rms sigma is a random walk whose variance grows by sigma^2 dt per
+// second; `spans` is the variance of the checked quantity in those units
+// (s). A drift within noise_sigmas standard deviations of that is not
+// counted, so that a correction is not rewarded for following the noise
+// (the true shift of a noisy record would otherwise warn).
+double noise_allowance(std::span<const double> t, std::span<const double> a, const event_windows& w, double spans) {
+    const double dt = (t.back() - t.front()) / static_cast<double>(t.size() - 1);
+    return noise_sigmas * noise_rms(a, w) * std::sqrt(dt * spans);
+}
+
+// |x| less the allowance, not below zero.
+double beyond(double x, double allowance) { return std::max(0.0, std::abs(x) - allowance); }
+
 }  // namespace
 
 double shock_velocity(std::span<const double> t, std::span<const double> a, std::span<const double> b,
@@ -44,11 +74,14 @@ double shock_velocity(std::span<const double> t, std::span<const double> a, std:
 check check_event_velocity(std::span<const double> t, std::span<const double> a, std::span<const double> b,
                            const event_windows& w) {
     const std::vector<double> v = corrected_velocity(t, a, b, w);
-    const double value = 100 * std::abs(v[w.event]) / scale_of(v, w);
+    // The velocity at the event wanders with the noise over the pre-event span.
+    const double allowance = noise_allowance(t, a, w, t[w.event] - t.front());
+    const double scale = scale_of(v, w);
+    const double value = 100 * beyond(v[w.event], allowance) / scale;
     return {"velocity at the event", value, event_velocity_pass, at_most(value, event_velocity_pass, event_velocity_warn),
             "%",
-            text("velocity gathered before the shock, as a share of the shock's velocity change; warn up to %g %%",
-                 event_velocity_warn)};
+            text("velocity gathered before the shock beyond what the record's noise gives (%.3g %%), as a share of "
+                 "the shock's velocity change; warn up to %g %%", 100 * allowance / scale, event_velocity_warn)};
 }
 
 check check_tail_drift(std::span<const double> t, std::span<const double> a, std::span<const double> b,
@@ -65,8 +98,43 @@ check check_tail_drift(std::span<const double> t, std::span<const double> a, std
         return c;
     }
     const polynomial line = fit_polynomial(t.subspan(w.tail_start), std::span<const double>(v).subspan(w.tail_start), 1);
-    c.value = 100 * std::abs(line.slope(t.back()) * (t.back() - t[w.tail_start])) / scale;
+    // A random walk over a span L gives its least-squares line a change
+    // over L of variance 6/5 L in the walk's units.
+    const double span = t.back() - t[w.tail_start];
+    const double allowance = noise_allowance(t, a, w, 1.2 * span);
+    c.value = 100 * beyond(line.slope(t.back()) * span, allowance) / scale;
+    c.meaning += text("; beyond what the record's noise gives (%.3g %%)", 100 * allowance / scale);
     c.result = at_most(c.value, tail_drift_pass, tail_drift_warn);
+    return c;
+}
+
+check check_settling(std::span<const double> t, std::span<const double> a, std::span<const double> b,
+                     const event_windows& w) {
+    const std::vector<double> v = corrected_velocity(t, a, b, w);
+    const double scale = scale_of(v, w);
+    check c{"velocity settling after the shock", 0, settling_pass, check::pass, "%",
+            text("mean velocity between the shock's end and the tail against the mean velocity in the tail, as a "
+                 "share of the shock's velocity change; warn up to %g %%", settling_warn)};
+    // Means over both spans, not single samples: a velocity that carries
+    // broadband noise wanders as a random walk, and a mean over a span
+    // follows it far less than one sample does.
+    if (v.size() - w.tail_start < 2 || w.tail_start - w.shock_end < 2) {
+        c.value = std::numeric_limits<double>::quiet_NaN();
+        c.result = check::warn;
+        c.meaning = "there is no span between the shock's end and the tail, or no tail: settling cannot be judged";
+        return c;
+    }
+    const auto mean_of = [&](std::size_t first, std::size_t last) {
+        double sum = 0;
+        for (std::size_t i = first; i < last; ++i) sum += v[i];
+        return sum / static_cast<double>(last - first);
+    };
+    // A random walk's means over two adjoining spans L1 and L2 differ with
+    // variance (L1 + L2) / 3 in the walk's units.
+    const double allowance = noise_allowance(t, a, w, (t.back() - t[w.shock_end]) / 3);
+    c.value = 100 * beyond(mean_of(w.shock_end, w.tail_start) - mean_of(w.tail_start, v.size()), allowance) / scale;
+    c.meaning += text("; beyond what the record's noise gives (%.3g %%)", 100 * allowance / scale);
+    c.result = at_most(c.value, settling_pass, settling_warn);
     return c;
 }
 

@@ -57,6 +57,17 @@ check check_event_velocity(std::span<const double> t, std::span<const double> a,
 check check_tail_drift(std::span<const double> t, std::span<const double> a, std::span<const double> b,
                        const event_windows& w);
 
+// Whether the velocity settles after the shock: |mean v over [shock end,
+// tail start) - mean v over the tail| of a - b as a share (%) of
+// shock_velocity. After the shock the structure is at rest or moves
+// uniformly, so a slow acceleration left between the shock and the tail
+// (a shift that recovers, an AC-coupled amplifier's loss) shows here though
+// it is over before the tail. Pass up to settling_pass, warn up to
+// settling_warn; without two samples in either span the value is NaN and
+// the verdict warn. Throws as shock_velocity.
+check check_settling(std::span<const double> t, std::span<const double> a, std::span<const double> b,
+                     const event_windows& w);
+
 // The shock's velocity change |v(shock end) - v(event)| of a - b against
 // the expected one (from the drop height and rebound, in a's unit times s:
 // m/s for a in m/s^2): the departure | |dv| - expected | as a share (%) of

@@ -25,10 +25,13 @@ inline constexpr double corner_periods = 5.0;           // corner periods that f
 inline constexpr double corner_slack = 1e-3;            // share by which a corner may fall below 1 / duration (times printed to few decimals)
 
 // --- checks; each ratio is a share in percent ---
+inline constexpr double noise_sigmas = 2.0;             // standard deviations of the noise's velocity random walk not counted by the velocity checks
 inline constexpr double event_velocity_pass = 5.0;      // %: |v(event)| of the shock's velocity scale, most for pass
 inline constexpr double event_velocity_warn = 20.0;     // %: most for warn
 inline constexpr double tail_drift_pass = 5.0;          // %: velocity drift over the tail of the velocity scale, most for pass
 inline constexpr double tail_drift_warn = 20.0;         // %: most for warn
+inline constexpr double settling_pass = 5.0;            // %: mean velocity after the shock against the tail's, of the velocity scale, most for pass
+inline constexpr double settling_warn = 20.0;           // %: most for warn
 inline constexpr double velocity_change_pass = 10.0;    // %: departure of |velocity change| from the expected, most for pass
 inline constexpr double velocity_change_warn = 25.0;    // %: most for warn
 inline constexpr double agreement_pass = 3.0;           // dB: largest positive/negative difference in the low band, most for pass

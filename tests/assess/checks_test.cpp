@@ -79,6 +79,54 @@ TEST(assess_velocity_checks, pass_once_the_step_is_taken_away) {
     EXPECT_EQ(check_event_velocity(t, a, b, w).value, 0.0);
 }
 
+// A step that recovers (time constant 0.1 s), starting as the ringing has
+// died away (0.35 s) and over before the tail at 0.8 s: the tail drift
+// passes, but the velocity after the shock does not settle where the tail
+// lies.
+TEST(assess_settling, sees_a_slow_acceleration_that_is_over_before_the_tail) {
+    const std::vector<double> t = times(8192);
+    std::vector<double> a = ringing(t), s(t.size(), 0.0);
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (t[i] >= 0.35) s[i] = 4 * std::exp(-(t[i] - 0.35) / 0.1);
+    for (std::size_t i = 0; i < t.size(); ++i) a[i] += s[i];
+    const event_windows w = windows_at(t, ringing(t), drop_start);
+    EXPECT_EQ(check_tail_drift(t, a, {}, w).result, check::pass);
+    const check before = check_settling(t, a, {}, w);
+    EXPECT_EQ(before.result, check::fail) << before.value;
+    EXPECT_EQ(before.unit, "%");
+    const check after = check_settling(t, a, s, w);
+    EXPECT_EQ(after.result, check::pass) << after.value;
+    EXPECT_LT(after.value, 1.0);
+    EXPECT_EQ(check_settling(t, ringing(t), {}, w).result, check::pass);
+}
+
+// White noise of rms 8 (8 % of the ringing's peak) from a fixed
+// generator: its velocity is a random walk that wanders by some 25 % of the
+// shock's velocity change over the tail, which alone would make the
+// untouched record warn. The velocity checks allow for what the noise
+// gives, and still see a step that the noise does not explain.
+TEST(assess_velocity_checks, allow_for_the_velocity_noise_gives) {
+    const std::vector<double> t = times(8192);
+    std::vector<double> noise(t.size());
+    uint64_t state = 12345;
+    const auto uniform = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (static_cast<double>(state >> 11) + 0.5) / 9007199254740992.0;
+    };
+    for (double& x : noise) x = 8 * std::sqrt(-2 * std::log(uniform())) * std::cos(2 * std::numbers::pi * uniform());
+    std::vector<double> a = ringing(t), stepped = shifted(t, 1, drop_start);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        a[i] += noise[i];
+        stepped[i] += noise[i];
+    }
+    const event_windows w = windows_at(t, ringing(t), drop_start);
+    for (const check& c : {check_event_velocity(t, a, {}, w), check_tail_drift(t, a, {}, w), check_settling(t, a, {}, w)})
+        EXPECT_EQ(c.result, check::pass) << c.name << " " << c.value << ": " << c.meaning;
+    EXPECT_NE(std::string::npos, check_tail_drift(t, a, {}, w).meaning.find("noise gives"));
+    EXPECT_EQ(check_tail_drift(t, stepped, {}, w).result, check::fail);
+    EXPECT_EQ(check_settling(t, stepped, {}, w).result, check::fail);
+}
+
 // A rectangular pulse of 64 over 16 samples at 8192 Hz changes the velocity
 // by exactly 64 * 16 / 8192 = 0.125.
 struct change_case {
