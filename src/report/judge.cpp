@@ -107,6 +107,7 @@ judgement judge_run(const report_request& req, const time_history& th, const std
         for (assess::candidate& c : assess::usual_fixes(t, a, w, static_cast<unsigned>(std::max<size_t>(knot_count, 2))))
             cands.push_back(std::move(c));
         j.as = assess::assess(*plan, t, a, w, opt, std::move(cands));
+        j.fn.assign(plan->fn, plan->fn + plan->nspec + 1);
         if (own) {
             j.as.record.ave_slope = std::numeric_limits<double>::quiet_NaN();
             for (assess::judged& c : j.as.candidates) c.ave_slope = std::numeric_limits<double>::quiet_NaN();
