@@ -158,6 +158,7 @@ judgement judge_run(const report_request& req, const time_history& th, const std
             cands.push_back(std::move(c));
         add_searches(j, req, th, own ? nullptr : plan, cands);
         j.as = assess::assess(*plan, t, a, w, opt, std::move(cands));
+        j.fn.assign(plan->fn, plan->fn + plan->nspec + 1);
         if (own) {
             j.as.record.ave_slope = std::numeric_limits<double>::quiet_NaN();
             for (assess::judged& c : j.as.candidates) c.ave_slope = std::numeric_limits<double>::quiet_NaN();

@@ -22,6 +22,7 @@ struct judgement {
     std::vector<int32_t> seeds;         // arbitrary integers of the independent searches
     std::string ensemble_note;          // about the independent searches, or ""
     std::string grid_note;              // when the checks use a grid of their own, why
+    std::vector<double> fn;             // Hz: the grid of the candidates' spectra
 };
 
 // Judges the run: `time` is the record's time axis (rising), `baseline`

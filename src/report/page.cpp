@@ -1,5 +1,6 @@
 #include "report/page.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assess/assessment.h"
 #include "report/output_file.h"
 #include "report/resources.h"
 
@@ -25,6 +27,25 @@ template <typename T, typename U>
 void put_le(std::string& out, T v) {
     U bits = std::bit_cast<U>(v);
     for (size_t k = 0; k < sizeof(U); ++k) out.push_back(static_cast<char>((bits >> (8 * k)) & 0xff));
+}
+
+// A JSON string that may stand inside a script element: < > & are
+// escaped too, so no text can close the element or start a comment.
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
 }
 
 std::string json_array(const std::vector<double>& values) {
@@ -113,6 +134,8 @@ std::string record_table(const report_data& d) {
     return t;
 }
 
+std::string alternatives_data(const report_data& d);
+
 // The data the page's script draws: the series packed in base64, small
 // arrays as JSON numbers.
 std::string data_block(const report_data& d) {
@@ -145,6 +168,7 @@ std::string data_block(const report_data& d) {
     } else {
         j += ",\"spectrum\":null";
     }
+    j += ",\"alternatives\":" + alternatives_data(d);
     return j + "}";
 }
 
@@ -173,6 +197,361 @@ std::string spectrum_messages(const report_data& d) {
     block("Spectrum of the record", d.before);
     block("Spectrum of the corrected record", d.after);
     return out;
+}
+
+
+// ---- the judgement: checks, recommendation, alternatives ----
+
+// Checks whose pass limit is a least value; every other check passes up to
+// its limit.
+bool passes_from_limit_up(const assess::check& c) { return std::string(assess::check_id(c.name)) == "low_band_slope"; }
+
+std::string with_unit(double v, const std::string& unit) {
+    return unit.empty() ? table_number(v) : table_number(v) + " " + unit;
+}
+
+// "pass", "warn" or "fail" as a badge: its colour and the word.
+std::string verdict_badge(assess::check::verdict v) {
+    const std::string word = assess::verdict_name(v);
+    return "<span class=\"verdict " + word + "\">" + word + "</span>";
+}
+
+// One check's cell: its value with unit and verdict, or why it has no value.
+std::string check_cell(const assess::check* c) {
+    if (!c) return "<td class=\"check none\">not made for this one</td>";
+    std::string cell = "<td class=\"check\">";
+    if (std::isfinite(c->value))
+        cell += "<span class=\"value\">" + html_escape(with_unit(c->value, c->unit)) + "</span> ";
+    else
+        cell += "<span class=\"value\">no value</span> ";
+    cell += verdict_badge(c->result);
+    if (!std::isfinite(c->value) && !c->meaning.empty())
+        cell += "<span class=\"why\">" + html_escape(c->meaning) + "</span>";
+    return cell + "</td>";
+}
+
+const assess::check* find_check(const assess::judged& j, const std::string& name) {
+    for (const assess::check& c : j.checks)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+// Index of the run's own baseline among the candidates, or -1.
+long run_index(const assess::assessment& as) {
+    for (size_t k = 0; k < as.candidates.size(); ++k)
+        if (as.candidates[k].name == "run") return static_cast<long>(k);
+    return -1;
+}
+
+// The names of every check, in the order the candidates give them.
+std::vector<std::string> check_names(const assess::assessment& as) {
+    std::vector<std::string> names;
+    const auto take = [&](const assess::judged& j) {
+        for (const assess::check& c : j.checks)
+            if (std::find(names.begin(), names.end(), c.name) == names.end()) names.push_back(c.name);
+    };
+    take(as.candidates[as.recommended]);
+    for (const assess::judged& c : as.candidates) take(c);
+    take(as.record);
+    return names;
+}
+
+std::string time_text(double t) { return std::isfinite(t) ? format("%.6g s", t) : "not known"; }
+
+std::string checks_section(const report_data& d) {
+    const judgement& jd = d.judged;
+    const assess::assessment& as = jd.as;
+    std::string h = "<section id=\"checks\">\n<h2>Checks</h2>\n";
+    if (as.candidates.empty()) return h + "<p class=\"note\">The run was not judged.</p>\n</section>\n";
+    const assess::judged& rec = as.candidates[as.recommended];
+    const long run = run_index(as);
+    const bool run_apart = run >= 0 && static_cast<size_t>(run) != as.recommended;
+    h += "<p class=\"hint\">Each check of the record as it is, of the recommended correction" +
+         std::string(run_apart ? " and of the run's own baseline" : "") +
+         ", with its verdict and the limit it must keep to pass.</p>\n";
+    h += "<table class=\"checks\" id=\"checks-table\">\n<thead><tr><th scope=\"col\">check</th><th scope=\"col\">record "
+         "before correction</th><th scope=\"col\">recommended: " +
+         html_escape(rec.name) + "</th>";
+    if (run_apart) h += "<th scope=\"col\">run's own baseline</th>";
+    h += "<th scope=\"col\">pass limit</th></tr></thead>\n<tbody>\n";
+    for (const std::string& name : check_names(as)) {
+        const assess::check* r = find_check(as.record, name);
+        const assess::check* c = find_check(rec, name);
+        const assess::check* o = run_apart ? find_check(as.candidates[run], name) : nullptr;
+        // The words and the limit from a check that was made.
+        const assess::check* about = nullptr;
+        for (const assess::check* x : {c, o, r})
+            if (x && std::isfinite(x->value) && (!about || !std::isfinite(about->value))) about = x;
+        if (!about) about = c ? c : o ? o : r;
+        h += "<tr><th scope=\"row\">" + html_escape(name);
+        if (about && std::isfinite(about->value) && !about->meaning.empty())
+            h += "<span class=\"meaning\">" + html_escape(about->meaning) + "</span>";
+        h += "</th>" + check_cell(r) + check_cell(c);
+        if (run_apart) h += check_cell(o);
+        std::string limit;
+        if (about && std::isfinite(about->value))
+            limit = std::string(passes_from_limit_up(*about) ? "≥ " : "≤ ") + with_unit(about->limit, about->unit);
+        h += "<td class=\"limit\">" + html_escape(limit) + "</td></tr>\n";
+    }
+    h += "</tbody></table>\n<ul class=\"facts\" id=\"windows\">\n";
+    h += "<li>Event: " + html_escape(as.windows.how) + "</li>\n";
+    h += "<li>The shock ends at " + time_text(as.windows.shock_end_time) + "; the settled tail starts at " +
+         time_text(as.windows.tail_start_time) + ".</li>\n";
+    h += "<li>Low band: " + html_escape(as.band_how) + "</li>\n</ul>\n";
+    for (const std::string* note : {&jd.grid_note, &jd.ensemble_note})
+        if (!note->empty()) h += "<p class=\"note\">" + html_escape(*note) + "</p>\n";
+    return h + "</section>\n";
+}
+
+std::string count_text(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string recommendation_section(const report_data& d) {
+    const assess::assessment& as = d.judged.as;
+    std::string h = "<section id=\"recommendation\">\n<h2>Recommendation</h2>\n";
+    if (as.candidates.empty()) return h + "<p class=\"note\">The run was not judged.</p>\n</section>\n";
+    const assess::judged& rec = as.candidates[as.recommended];
+    h += "<p class=\"recommended\">Recommended: <strong>" + html_escape(rec.name) + "</strong>, " +
+         html_escape(rec.what) + " (" + count_text(rec.fails, "failure", "failures") + ", " +
+         count_text(rec.warns, "warning", "warnings") + ").</p>\n";
+    const long run = run_index(as);
+    if (run < 0) {
+        h += "<p class=\"note\" id=\"run-verdict\">The run's own baseline was not judged.</p>\n";
+    } else if (static_cast<size_t>(run) == as.recommended) {
+        h += "<p id=\"run-verdict\">The run's own baseline is the recommended correction.</p>\n";
+    } else {
+        const assess::judged& r = as.candidates[run];
+        h += "<p class=\"note\" id=\"run-verdict\">The run's own baseline is not the recommended correction: it has " +
+             count_text(r.fails, "failure", "failures") + " and " + count_text(r.warns, "warning", "warnings") +
+             ", against " + std::to_string(rec.fails) + " and " + std::to_string(rec.warns) + " for " +
+             html_escape(rec.name) + ".</p>\n";
+    }
+    if (!as.reasons.empty()) {
+        h += "<ul class=\"reasons\" id=\"reasons\">\n";
+        for (const std::string& r : as.reasons) h += "<li>" + html_escape(r) + "</li>\n";
+        h += "</ul>\n";
+    }
+    h += "<p class=\"hint\"><code>basetrim-report --export " + html_escape(rec.name) +
+         " FILE</code> writes its corrected record as output file 2 holds it.</p>\n";
+    return h + "</section>\n";
+}
+
+// A number cell of the alternatives table, with its value for sorting.
+std::string number_cell(double v) {
+    return "<td class=\"num\" data-v=\"" + (std::isfinite(v) ? format("%.17g", v) : std::string()) + "\">" +
+           (std::isfinite(v) ? table_number(v) : std::string("–")) + "</td>";
+}
+
+// One mark per check, in the order of the checks table.
+std::string verdict_strip(const assess::judged& j, const std::vector<std::string>& names) {
+    static const char* marks[] = {"✓", "!", "✗"};
+    std::string s = "<td class=\"strip\">";
+    for (const std::string& name : names) {
+        const assess::check* c = find_check(j, name);
+        if (!c) {
+            s += "<span class=\"mark none\" title=\"" + html_escape(name) + ": not made\">·</span>";
+            continue;
+        }
+        const std::string word = assess::verdict_name(c->result);
+        s += "<span class=\"mark " + word + "\" title=\"" + html_escape(name + ": " + word) + "\">" +
+             marks[c->result] + "</span>";
+    }
+    return s + "</td>";
+}
+
+std::string alternatives_row(const assess::judged& j, const std::vector<std::string>& names, double vscale,
+                             const std::string& cls, const std::string& mark, long k) {
+    std::string r = "<tr" + (cls.empty() ? std::string() : " class=\"" + cls + "\"") +
+                    (k >= 0 ? " data-k=\"" + std::to_string(k) + "\"" : std::string()) + "><th scope=\"row\">" +
+                    html_escape(j.name) + mark + "</th><td class=\"what\">" + html_escape(j.what) + "</td>";
+    r += number_cell(j.dmax) + number_cell(j.ave_slope) + number_cell(j.low_dmax);
+    r += number_cell(j.v_event * vscale) + number_cell(j.v_end * vscale);
+    r += number_cell(j.fails) + number_cell(j.warns);
+    return r + verdict_strip(j, names) + "</tr>\n";
+}
+
+// Which candidates' velocities go into the page: all but the run (whose
+// velocity is the corrected record's, already there) while the record is
+// short; for a long record, a budget of samples: the recommended one
+// always, the searches' band, their median, then the others best first.
+constexpr size_t max_velocity_candidates = 12;
+constexpr size_t velocity_value_budget = 3000000;  // values of the velocity series the overlay adds
+
+struct overlay_choice {
+    std::vector<bool> velocity;  // per candidate: its velocity is in the page
+    bool band = false;           // the searches' band is in the page
+    size_t searched = 0;         // how many candidates are searches, their median not counted
+};
+
+// A member of the independent searches (not their median).
+bool search_member(const assess::judged& c) { return c.searched && c.name != "search_median"; }
+
+overlay_choice choose_overlay(const assess::assessment& as, size_t n) {
+    overlay_choice o;
+    o.velocity.assign(as.candidates.size(), false);
+    for (const assess::judged& c : as.candidates) o.searched += search_member(c);
+    size_t room = std::max<size_t>(1, velocity_value_budget / std::max<size_t>(n, 1));
+    size_t taken = 0;
+    const long run = run_index(as);
+    const auto take = [&](size_t k) {
+        if (static_cast<long>(k) == run || o.velocity[k] || taken >= max_velocity_candidates || room == 0) return;
+        o.velocity[k] = true;
+        ++taken;
+        --room;
+    };
+    take(as.recommended);
+    if (o.searched >= 2 && room >= 2) {
+        o.band = true;
+        room -= 2;
+    }
+    std::vector<size_t> order;
+    for (size_t k = 0; k < as.candidates.size(); ++k)
+        if (as.candidates[k].name == "search_median") take(k);
+        else order.push_back(k);
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        const assess::judged &a = as.candidates[x], &b = as.candidates[y];
+        if (a.searched != b.searched) return !a.searched;
+        if (a.fails != b.fails) return a.fails < b.fails;
+        if (a.warns != b.warns) return a.warns < b.warns;
+        return a.badness < b.badness;
+    });
+    for (size_t k : order) take(k);
+    return o;
+}
+
+// The band of the searches at each point: smallest and largest of the
+// members' values, or empty when a member has none there.
+void band_of(const std::vector<const std::vector<double>*>& members, std::vector<double>& lo, std::vector<double>& hi,
+             double scale) {
+    lo.clear();
+    hi.clear();
+    if (members.empty()) return;
+    const size_t n = members[0]->size();
+    for (const auto* m : members)
+        if (m->size() != n) return;
+    lo.assign(n, 0);
+    hi.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        double a = (*members[0])[i], b = a;
+        for (const auto* m : members) {
+            a = std::fmin(a, (*m)[i]);
+            b = std::fmax(b, (*m)[i]);
+        }
+        lo[i] = a * scale;
+        hi[i] = b * scale;
+    }
+}
+
+std::vector<double> scaled(const std::vector<double>& v, double s) {
+    std::vector<double> out(v.size());
+    for (size_t i = 0; i < v.size(); ++i) out[i] = v[i] * s;
+    return out;
+}
+
+std::string alternatives_section(const report_data& d) {
+    const judgement& jd = d.judged;
+    const assess::assessment& as = jd.as;
+    std::string h = "<section id=\"alternatives\">\n<h2>Alternatives</h2>\n";
+    if (as.candidates.empty()) return h + "<p class=\"note\">The run was not judged.</p>\n</section>\n";
+    const std::vector<std::string> names = check_names(as);
+    const std::string vu = html_escape(jd.velocity_unit);
+    h += "<p class=\"hint\">Every candidate correction, judged by the same checks as the record. Click a column head "
+         "to sort by it. Marks, one per check in the order of the checks table: ✓ pass, ! warn, ✗ fail.</p>\n";
+    h += "<table class=\"alternatives\" id=\"alternatives-table\">\n<thead><tr>"
+         "<th scope=\"col\" data-sort=\"text\">name</th><th scope=\"col\" data-sort=\"text\">what</th>"
+         "<th scope=\"col\" data-sort=\"num\">dmax, dB</th><th scope=\"col\" data-sort=\"num\">ave_slope, dB</th>"
+         "<th scope=\"col\" data-sort=\"num\">low-band dmax, dB</th>"
+         "<th scope=\"col\" data-sort=\"num\">velocity at the event<span class=\"unit\">" + vu + "</span></th>"
+         "<th scope=\"col\" data-sort=\"num\">velocity at the end<span class=\"unit\">" + vu + "</span></th>"
+         "<th scope=\"col\" data-sort=\"num\">failures</th><th scope=\"col\" data-sort=\"num\">warnings</th>"
+         "<th scope=\"col\">checks</th></tr></thead>\n";
+    h += "<tbody class=\"reference\">\n" +
+         alternatives_row(as.record, names, jd.velocity_scale, "record", "", -1) + "</tbody>\n<tbody>\n";
+    for (size_t k = 0; k < as.candidates.size(); ++k) {
+        const bool rec = k == as.recommended;
+        h += alternatives_row(as.candidates[k], names, jd.velocity_scale, rec ? "recommended" : "",
+                              rec ? " <span class=\"badge\">recommended</span>" : "", static_cast<long>(k));
+    }
+    h += "</tbody></table>\n";
+
+    const overlay_choice o = choose_overlay(as, d.th.amp_in.size());
+    const long run = run_index(as);
+    h += "<h3>Velocity of the candidates</h3>\n";
+    h += "<p class=\"hint\">Velocity of the record and of each candidate's corrected record, in " + vu +
+         ". Tick a candidate to draw it in both plots; zoom as in the plots above";
+    if (o.band) h += "; the shaded band spans the " + std::to_string(o.searched) + " independent searches";
+    h += ".</p>\n";
+    size_t with_velocity = 0;
+    for (bool v : o.velocity) with_velocity += v;
+    const size_t others = as.candidates.size() - (run >= 0 ? 1 : 0);
+    if (with_velocity < others)
+        h += "<p class=\"note\" id=\"velocity-limit\">The page holds the velocity of " + std::to_string(with_velocity) +
+             " of the other " + std::to_string(others) + " candidates, to stay quick with " + std::to_string(d.th.n) +
+             " samples; the rest are drawn in the spectra only.</p>\n";
+    h += "<div class=\"toggles\" id=\"candidate-toggles\">\n";
+    h += "<label class=\"toggle\"><input type=\"checkbox\" data-line=\"record\" checked><span class=\"swatch\"></span>"
+         "record</label>\n";
+    for (size_t k = 0; k < as.candidates.size(); ++k) {
+        const assess::judged& c = as.candidates[k];
+        const bool main = k == as.recommended || static_cast<long>(k) == run || c.name == "search_median";
+        const bool in_velocity = o.velocity[k] || static_cast<long>(k) == run;
+        h += "<label class=\"toggle" + std::string(k == as.recommended ? " recommended" : "") +
+             "\"><input type=\"checkbox\" data-line=\"" + std::to_string(k) + "\"" + (main ? " checked" : "") +
+             "><span class=\"swatch\"></span>" + html_escape(c.name) +
+             (in_velocity ? "" : " <span class=\"only\">(spectrum only)</span>") + "</label>\n";
+    }
+    if (o.band)
+        h += "<label class=\"toggle\"><input type=\"checkbox\" data-line=\"band\" checked><span class=\"swatch\">"
+             "</span>band of the searches</label>\n";
+    h += "</div>\n<label class=\"control\"><input type=\"checkbox\" id=\"fit-candidates\" checked> velocity axis "
+         "around the candidates (the record's velocity may run off it)</label>\n";
+    h += "<div class=\"plot\" id=\"alt-velocity-plot\"></div>\n";
+    h += "<h3>Positive spectra of the candidates</h3>\n<p class=\"hint\">Positive shock response spectrum, 5 % "
+         "damping, of the record (dashed) and of each candidate ticked above, on log-log axes.</p>\n";
+    h += "<div class=\"plot\" id=\"alt-spectrum-plot\"></div>\n";
+    return h + "</section>\n";
+}
+
+// The alternatives' part of the data block: names, velocities (as chosen
+// by choose_overlay), positive spectra and the searches' band.
+std::string alternatives_data(const report_data& d) {
+    const judgement& jd = d.judged;
+    const assess::assessment& as = jd.as;
+    if (as.candidates.empty()) return "null";
+    const overlay_choice o = choose_overlay(as, d.th.amp_in.size());
+    const long run = run_index(as);
+    const double vs = jd.velocity_scale;
+    const auto spectrum = [](const assess::judged& j) { return j.pos.empty() ? std::string("null") : json_array(j.pos); };
+    std::string j = "{\"velocity_scale\":" + json_number(vs) + ",\"velocity_unit\":" + json_string(jd.velocity_unit);
+    j += ",\"fn\":" + json_array(jd.fn) + ",\"record_pos\":" + spectrum(as.record);
+    j += ",\"recommended\":" + std::to_string(as.recommended) + ",\"run\":" + std::to_string(run);
+    j += ",\"candidates\":[";
+    for (size_t k = 0; k < as.candidates.size(); ++k) {
+        const assess::judged& c = as.candidates[k];
+        if (k) j += ",";
+        j += "{\"name\":" + json_string(c.name) + ",\"searched\":" + (c.searched ? "true" : "false");
+        j += ",\"velocity\":" + (o.velocity[k] ? "\"" + packed(scaled(c.velocity, vs), true) + "\"" : std::string("null"));
+        j += ",\"pos\":" + spectrum(c) + "}";
+    }
+    j += "]";
+    if (o.band) {
+        std::vector<const std::vector<double>*> vel, pos;
+        for (const assess::judged& c : as.candidates) {
+            if (!search_member(c)) continue;
+            vel.push_back(&c.velocity);
+            if (!c.pos.empty()) pos.push_back(&c.pos);
+        }
+        std::vector<double> lo, hi, plo, phi;
+        band_of(vel, lo, hi, vs);
+        band_of(pos, plo, phi, 1);
+        j += ",\"band\":{\"count\":" + std::to_string(o.searched) + ",\"vel_min\":\"" + packed(lo, true) +
+             "\",\"vel_max\":\"" + packed(hi, true) + "\",\"pos_min\":" + json_array(plo) +
+             ",\"pos_max\":" + json_array(phi) + "}";
+    } else {
+        j += ",\"band\":null";
+    }
+    return j + "}";
 }
 
 }  // namespace
@@ -262,6 +641,8 @@ std::string report_page(const report_data& d) {
     h += "</div>\n</div>\n";
     h += notes(d);
     h += "</section>\n";
+    h += checks_section(d);
+    h += recommendation_section(d);
     h += "<section id=\"time-plots\">\n<h2>Record, baseline and corrected record</h2>\n";
     h += "<p class=\"hint\">Drag across a plot to zoom in on that time span, double-click to see the whole "
          "record again; both plots follow. Dots are the knots of the chosen baseline. Click a legend entry to "
@@ -280,7 +661,9 @@ std::string report_page(const report_data& d) {
          "coordinates.</p>\n";
     h += "<div class=\"plot\" id=\"spectrum-plot\"></div>\n";
     h += spectrum_messages(d);
-    h += "</section>\n</main>\n";
+    h += "</section>\n";
+    h += alternatives_section(d);
+    h += "</main>\n";
     h += "<pre id=\"render-check\" hidden></pre>\n";
     h += "<script type=\"application/json\" id=\"report-data\">" + data_block(d) + "</script>\n";
     h += inline_block("script", uplot_script());

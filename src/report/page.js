@@ -1,7 +1,10 @@
 // The report page's script: unpacks the data block, draws the two time
 // plots (record, baseline and corrected record; velocities) and the
-// spectrum plot with uPlot, and writes a render check into #render-check
-// once the page has loaded. Nothing is fetched: the data is in the page.
+// spectrum plot with uPlot, then the alternatives: their table sortable by
+// column, and the velocities and positive spectra of the candidates in two
+// overlay plots whose lines are ticked on and off. Writes a render check
+// into #render-check once the page has loaded. Nothing is fetched: the
+// data is in the page.
 'use strict';
 
 (function () {
@@ -20,7 +23,15 @@
     pos_after: '#1f6fbf',
     neg_after: '#c25400',
     reference: '#111111',
+    alt_record: '#e07b00',
+    alt_run: '#1f6fbf',
+    alt_recommended: '#2ca02c',
+    band: '#8a8ac8',
+    band_fill: 'rgba(138, 138, 200, 0.22)',
   };
+  // The other candidates of the overlay plots, in turn.
+  const palette = ['#9467bd', '#8c564b', '#e377c2', '#17becf', '#bcbd22', '#d62728', '#393b79', '#637939',
+                   '#7f7f7f', '#ad494a', '#3182bd', '#e6550d'];
 
   // First index i with t[i] >= v, or t.length; t ascending.
   function lower_bound(t, v) {
@@ -155,15 +166,33 @@
     return [lo - pad, hi + pad];
   }
 
+  // The range of the shown series of u other than series 1 in the
+  // current view, with a tenth to spare; null when none has a value there.
+  function others_range(u) {
+    const x = u.data[0], t0 = u.scales.x.min, t1 = u.scales.x.max;
+    let lo = Infinity, hi = -Infinity;
+    for (let k = 2; k < u.series.length; k++) {
+      if (!u.series[k].show) continue;
+      const y = u.data[k];
+      for (let i = 0; i < x.length; i++) {
+        if (x[i] < t0 || x[i] > t1 || y[i] == null) continue;
+        if (y[i] < lo) lo = y[i];
+        if (y[i] > hi) hi = y[i];
+      }
+    }
+    return hi >= lo ? uPlot.rangeNum(lo, hi, 0.1, true) : null;
+  }
+
   // A plot over time whose data is decimated afresh for every view.
-  // With `fit`, a checkbox that fits the amplitude axis to the baseline.
-  function time_plot(el, t, y_label, series, knots, fit) {
+  // With `fit` ({ box, range }), a checkbox that, ticked, fits the
+  // amplitude axis to range(u, base_k) (null: to every line).
+  function time_plot(el, t, y_label, series, knots, fit, legend) {
     const ys = series.map(s => s.values);
     const width = plot_width(el);
     const view = { t0: NaN, t1: NaN, columns: 0, pending: false, ready: false };
     const base_k = series.findIndex(s => s.knots) + 1;  // the baseline's series index in uPlot, 0 when none
     const y_range = (u, min, max) => {
-      const r = fit && fit.checked && base_k > 0 ? baseline_range(u, base_k) : null;
+      const r = fit && fit.box && fit.box.checked ? fit.range(u, base_k) : null;
       return r || uPlot.rangeNum(min, max, 0.1, true);
     };
 
@@ -227,11 +256,12 @@
       width,
       height: plot_height,
       scales: { x: { time: false, auto: false }, y: { range: y_range } },
-      legend: { live: false },
+      legend: { live: false, show: legend !== false },
       cursor: { sync: { key: 'time' }, drag: { x: true, y: false } },
       series: [
         { label: 'time, s' },
-        ...series.map(s => ({ label: s.label, stroke: s.color, width: s.width || 1, dash: s.dash, spanGaps: true })),
+        ...series.map(s => ({ label: s.label, stroke: s.color, width: s.width || 1, dash: s.dash, spanGaps: true,
+                              show: s.show !== false })),
       ],
       axes: [{ label: 'time, s' }, { label: y_label, size: 70 }],
       hooks: {
@@ -242,7 +272,7 @@
     };
     const u = new uPlot(opts, data0, el);
     view.ready = true;
-    if (fit) fit.addEventListener('change', () => u.batch(() => u.setData(u.data)));
+    if (fit && fit.box) fit.box.addEventListener('change', () => u.batch(() => u.setData(u.data)));
     const entry = { u, el, refresh, t, ys };
     time_plots.push(entry);
     return entry;
@@ -308,7 +338,8 @@
     const r = u.ctx.canvas.getBoundingClientRect();
     return {
       id, painted, area: width * height, points: u.data[0].length, columns: Math.round(width),
-      series: u.series.slice(1).map((s, k) => ({ label: s.label, color: want[k], pixels: found[k] })),
+      series: u.series.slice(1).map((s, k) => ({ k: k + 1, label: s.label, color: want[k], pixels: found[k],
+                                                  show: s.show !== false })),
       rect: { x: r.left + window.scrollX + left / dpr, y: r.top + window.scrollY + top / dpr,
               w: width / dpr, h: height / dpr },
     };
@@ -319,6 +350,157 @@
     p.className = 'note';
     p.textContent = text;
     el.replaceWith(p);
+  }
+
+
+  // A table whose column heads with data-sort sort the rows of its last
+  // body: by number (data-v of the cells; cells without a value go last)
+  // or by text. A second click on the same head reverses the order.
+  function sortable(table) {
+    const heads = Array.from(table.tHead.rows[0].cells);
+    const body = table.tBodies[table.tBodies.length - 1];
+    const sort = (col, descending) => {
+      const kind = heads[col].dataset.sort;
+      const key = row => {
+        const cell = row.cells[col];
+        if (kind !== 'num') return cell.textContent;
+        const v = cell.dataset.v;
+        return v === '' || v === undefined ? NaN : Number(v);
+      };
+      const rows = Array.from(body.rows).map((row, i) => ({ row, i, k: key(row) }));
+      rows.sort((a, b) => {
+        if (kind === 'num') {
+          const an = Number.isNaN(a.k), bn = Number.isNaN(b.k);
+          if (an || bn) return an === bn ? a.i - b.i : (an ? 1 : -1);
+          if (a.k !== b.k) return descending ? b.k - a.k : a.k - b.k;
+        } else {
+          const c = a.k.localeCompare(b.k);
+          if (c) return descending ? -c : c;
+        }
+        return a.i - b.i;
+      });
+      for (const r of rows) body.appendChild(r.row);
+      heads.forEach((h, k) => {
+        if (h.dataset.sort) h.setAttribute('aria-sort', k === col ? (descending ? 'descending' : 'ascending') : 'none');
+      });
+    };
+    heads.forEach((h, col) => {
+      if (!h.dataset.sort) return;
+      h.tabIndex = 0;
+      h.title = 'sort by this column';
+      const click = () => sort(col, h.getAttribute('aria-sort') === 'ascending');
+      h.addEventListener('click', click);
+      h.addEventListener('keydown', e => { if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); click(); } });
+    });
+    return sort;
+  }
+
+  // The alternatives' overlay plots: the velocity over time (decimated as
+  // the plots above, zoomed with them) and the positive spectra (log-log)
+  // of the record and the candidates, and the band of the searches. Each
+  // checkbox of #candidate-toggles shows or hides its lines in both plots.
+  function alternatives(alt, t, vel_before, vel_after) {
+    const scale = alt.velocity_scale;
+    const scaled = v => {
+      if (scale === 1) return v;
+      const out = new Float32Array(v.length);
+      for (let i = 0; i < v.length; i++) out[i] = v[i] * scale;
+      return out;
+    };
+    const boxes = Array.from(document.querySelectorAll('#candidate-toggles input[data-line]'));
+    const on = key => { const b = boxes.find(x => x.dataset.line === key); return !b || b.checked; };
+    // One entry per checkbox: its colour, velocity and spectrum lines.
+    const lines = [];
+    let next = 0;
+    lines.push({ key: 'record', label: 'record', color: colors.alt_record, dash: [6, 4], width: 1.5,
+                 velocity: scaled(vel_before), pos: alt.record_pos });
+    alt.candidates.forEach((c, k) => {
+      const run = k === alt.run, rec = k === alt.recommended;
+      const color = rec ? colors.alt_recommended : run ? colors.alt_run : palette[next++ % palette.length];
+      const velocity = run ? scaled(vel_after) : (c.velocity ? unpack(c.velocity, Float32Array) : null);
+      lines.push({ key: String(k), label: c.name + (rec ? ' (recommended)' : ''), color, width: rec ? 2.5 : 1.5,
+                   velocity, pos: c.pos });
+    });
+    const band = alt.band;
+    const vel_series = [], spec_series = [];
+    let band_line = null, vel_plot = null, spec_plot = null;
+    const add = l => {
+      l.vel_k = l.velocity ? vel_series.length + 1 : -1;
+      if (l.velocity) vel_series.push({ label: l.label, values: l.velocity, color: l.color, width: l.width,
+                                        dash: l.dash, show: on(l.key) });
+      l.spec_k = spec_series.length + 1;
+      spec_series.push({ label: l.pos ? l.label : l.label + ' (no spectrum)', values: l.pos, color: l.color,
+                         width: l.width, dash: l.dash, show: on(l.key) });
+    };
+    // Drawn in this order, so the run and then the recommended one lie on
+    // top: the record (series 1 of both plots), the band, the others.
+    add(lines[0]);
+    if (band) {
+      const b = { key: 'band', label: 'band of the searches', color: colors.band };
+      b.vel_k = [vel_series.length + 1, vel_series.length + 2];
+      vel_series.push({ label: `searches, least (${band.count})`, values: unpack(band.vel_min, Float32Array),
+                        color: colors.band, width: 1, show: on('band') },
+                      { label: `searches, most (${band.count})`, values: unpack(band.vel_max, Float32Array),
+                        color: colors.band, width: 1, show: on('band') });
+      b.spec_k = [spec_series.length + 1, spec_series.length + 2];
+      spec_series.push({ label: `searches, least (${band.count})`, values: band.pos_min, color: colors.band, width: 1,
+                         show: on('band') },
+                       { label: `searches, most (${band.count})`, values: band.pos_max, color: colors.band, width: 1,
+                         show: on('band') });
+      band_line = b;
+    }
+    const last = [String(alt.run), String(alt.recommended)];
+    for (const l of lines.slice(1)) if (!last.includes(l.key)) add(l);
+    for (const key of last) { const l = lines.find(x => x.key === key); if (l && l.spec_k === undefined) add(l); }
+    if (band_line) lines.push(band_line);
+    for (const l of lines) {
+      const box = boxes.find(x => x.dataset.line === l.key);
+      if (box) box.parentElement.querySelector('.swatch').style.background = l.color;
+    }
+
+    // Shows or hides a line in both plots; the checkboxes are the legend.
+    const show = (l, visible) => {
+      const set = (u, k) => {
+        u.batch(() => {
+          for (const i of [].concat(k)) if (i > 0 && u.series[i].show !== visible) u.setSeries(i, { show: visible });
+        });
+      };
+      if (vel_plot) set(vel_plot.u, l.vel_k);
+      if (spec_plot) set(spec_plot, l.spec_k);
+      const box = boxes.find(x => x.dataset.line === l.key);
+      if (box) box.checked = visible;
+    };
+
+    const vel_el = document.getElementById('alt-velocity-plot');
+    // The record's velocity, drifting, would flatten the others: the axis
+    // fits the candidates unless the box is cleared.
+    vel_plot = time_plot(vel_el, t, `velocity, ${alt.velocity_unit}`, vel_series, null,
+                         { box: document.getElementById('fit-candidates'), range: others_range }, false);
+    all_plots.push(['alt-velocity-plot', vel_plot.u]);
+
+    const sp_el = document.getElementById('alt-spectrum-plot');
+    if (!alt.fn.length || !spec_series.some(s => s.values))
+      not_available(sp_el, 'Spectra of the candidates not available: none of them has a spectrum.');
+    else {
+      const positive = vals => alt.fn.map((f, i) => (vals && vals[i] > 0 && Number.isFinite(vals[i]) ? vals[i] : null));
+      const opts = {
+        width: plot_width(sp_el),
+        height: plot_height + 60,
+        scales: { x: { time: false, distr: 3, range: (u, min, max) => [min, max] }, y: { distr: 3 } },
+        series: [{ label: 'frequency, Hz' }, ...spec_series.map(s => ({
+          label: s.label, stroke: s.color, width: s.width, dash: s.dash, spanGaps: true, show: s.show }))],
+        axes: [{ label: 'natural frequency, Hz' }, { label: 'peak absolute acceleration, positive', size: 70 }],
+        legend: { show: false },
+      };
+      if (band_line) opts.bands = [{ series: [band_line.spec_k[1], band_line.spec_k[0]], fill: colors.band_fill }];
+      spec_plot = new uPlot(opts, [alt.fn, ...spec_series.map(s => positive(s.values))], sp_el);
+      all_plots.push(['alt-spectrum-plot', spec_plot]);
+    }
+    for (const box of boxes) {
+      const l = lines.find(x => x.key === box.dataset.line);
+      if (l) box.addEventListener('change', () => show(l, box.checked));
+    }
+    return { velocity: vel_plot, spectrum: spec_plot, lines, boxes, show };
   }
 
   let unpack_ms = 0, build_ms = 0;
@@ -338,7 +520,8 @@
       { label: 'record', values: record, color: colors.record, width: 2 },
       { label: 'corrected record', values: corrected, color: colors.corrected },
       { label: 'baseline', values: baseline, color: colors.baseline, width: 2, knots: true },
-    ], { t: data.knot_t, y: data.knot_y }, document.getElementById('fit-baseline'));
+    ], { t: data.knot_t, y: data.knot_y },
+    { box: document.getElementById('fit-baseline'), range: (u, k) => (k > 0 ? baseline_range(u, k) : null) });
     all_plots.push(['record-plot', rec.u]);
     const vel_el = document.getElementById('velocity-plot');
     const vel = time_plot(vel_el, t, 'velocity, amplitude × s', [
@@ -353,10 +536,17 @@
     else if (!sp.before_pos && !sp.after_pos) not_available(sp_el, 'Spectra not available: see the messages below.');
     else all_plots.push(['spectrum-plot', spectrum_plot(sp_el, sp)]);
 
+    const table = document.getElementById('alternatives-table');
+    const sort_table = table ? sortable(table) : null;
+    const alt = data.alternatives ? alternatives(data.alternatives, t, vel_before, vel_after) : null;
+
     window.addEventListener('resize', () => {
       for (const [id, u] of all_plots) u.setSize({ width: plot_width(document.getElementById(id)), height: u.height });
     });
-    window.basetrim_report = { decimate, time_plots, all_plots, t, record, corrected, baseline, vel_before, vel_after };
+    window.basetrim_report = { decimate, time_plots, all_plots, t, record, corrected, baseline, vel_before, vel_after,
+                               alt, sort_table, pixel_check,
+                               alt_data: data.alternatives && { run: data.alternatives.run,
+                                                                recommended: data.alternatives.recommended } };
     build_ms = performance.now() - started;
   }
 
@@ -369,8 +559,8 @@
 
   // The render check, for tests and for anyone curious: one line per item.
   //   timing unpack_ms=.. decimate_ms=.. build_ms=.. loaded_ms=..
-  //   plot ID painted=.. area=.. points=.. columns=.. x=.. y=.. w=.. h=..
-  //   series ID K R,G,B PIXELS LABEL
+  //   plot ID painted=.. area=.. points=.. columns=.. x=.. y=.. w=.. h=.. lines=..
+  //   series ID K R,G,B PIXELS LABEL      (the lines shown)
   //   error MESSAGE
   window.addEventListener('load', () => {
     const lines = [];
@@ -378,9 +568,10 @@
       for (const [id, u] of all_plots) {
         const c = pixel_check(id, u), r = c.rect;
         lines.push(`plot ${id} painted=${c.painted} area=${c.area} points=${c.points} columns=${c.columns} ` +
-                   `x=${r.x} y=${r.y} w=${r.w} h=${r.h}`);
-        c.series.forEach((s, k) => lines.push(`series ${id} ${k + 1} ${s.color ? s.color.join(',') : '-'} ` +
-                                              `${s.pixels} ${s.label}`));
+                   `x=${r.x} y=${r.y} w=${r.w} h=${r.h} lines=${u.series.length - 1}`);
+        // Hidden lines are left out: only what is drawn can be seen.
+        for (const s of c.series)
+          if (s.show) lines.push(`series ${id} ${s.k} ${s.color ? s.color.join(',') : '-'} ${s.pixels} ${s.label}`);
       }
     } catch (e) {
       errors.push(String(e && e.stack || e));

@@ -1,6 +1,7 @@
 // The report in a real browser: headless Chromium loads the page of a run,
 // which must draw its plots without script errors; a screenshot must show
-// them; the decimation and the zoom are tested inside the page; and a
+// them; the decimation, the zoom, the alternatives' table and overlay
+// plots are tested inside the page, also with independent searches; and a
 // record of 1,000,000 samples must stay quick. Skips without Chromium.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "assess/assessment.h"
+#include "report/answers_file.h"
+#include "report/gather.h"
+#include "report/page.h"
 #include "report_support.h"
 #include "support/harness.h"
 
@@ -24,14 +29,14 @@ using namespace report_test;
 
 // What the page's render check says about one plot.
 struct plot_check {
-    long painted = 0, area = 0, points = 0, columns = 0;
+    long painted = 0, area = 0, points = 0, columns = 0, all_lines = 0;  // all_lines: shown or not
     double x = 0, y = 0, w = 0, h = 0;  // CSS px: the drawing area on the page
     struct series {
         int r = -1, g = -1, b = -1;
         long pixels = 0;
         std::string label;
     };
-    std::vector<series> lines;
+    std::vector<series> lines;  // the lines shown
 };
 
 struct render_check {
@@ -49,8 +54,9 @@ render_check parse_render_check(const std::string& text) {
         plot_check p;
         int k = 0, r = 0, g = 0, b = 0, used = 0;
         long pixels = 0;
-        if (std::sscanf(line.c_str(), "plot %63s painted=%ld area=%ld points=%ld columns=%ld x=%lf y=%lf w=%lf h=%lf",
-                        id, &p.painted, &p.area, &p.points, &p.columns, &p.x, &p.y, &p.w, &p.h) == 9) {
+        if (std::sscanf(line.c_str(),
+                        "plot %63s painted=%ld area=%ld points=%ld columns=%ld x=%lf y=%lf w=%lf h=%lf lines=%ld", id,
+                        &p.painted, &p.area, &p.points, &p.columns, &p.x, &p.y, &p.w, &p.h, &p.all_lines) == 10) {
             c.plots[id] = p;
         } else if (std::sscanf(line.c_str(), "series %63s %d %d,%d,%d %ld %n", id, &k, &r, &g, &b, &pixels, &used) == 6) {
             c.plots[id].lines.push_back({r, g, b, pixels, line.substr(used)});
@@ -91,15 +97,19 @@ std::vector<std::string> console_errors(const std::string& log) {
     return found;
 }
 
-// The checks every loaded report passes: no errors, three plots, each
-// painted, each line drawn in its colour, the time plots decimated.
+// The checks every loaded report passes: no errors, five plots, each
+// painted, each line shown drawn in its colour, the time plots decimated;
+// the candidates' plots show the record, the run and the recommended one.
+const char* const all_plots[] = {"record-plot", "velocity-plot", "spectrum-plot", "alt-velocity-plot",
+                                 "alt-spectrum-plot"};
+
 void expect_drawn(const loaded_page& p) {
     ASSERT_FALSE(p.run.timed_out);
     ASSERT_EQ(0, p.run.status) << p.run.err;
     ASSERT_TRUE(p.check.present) << "no render check in the page:\n" << p.run.out.substr(0, 2000);
     EXPECT_TRUE(p.check.errors.empty()) << p.check.errors[0];
     EXPECT_TRUE(console_errors(p.run.err).empty()) << console_errors(p.run.err)[0];
-    for (const char* id : {"record-plot", "velocity-plot", "spectrum-plot"}) {
+    for (const char* id : all_plots) {
         ASSERT_TRUE(p.check.plots.count(id)) << id;
         const plot_check& c = p.check.plots.at(id);
         EXPECT_GT(c.painted, c.area / 50) << id;
@@ -110,9 +120,11 @@ void expect_drawn(const loaded_page& p) {
     EXPECT_EQ(3u, p.check.plots.at("record-plot").lines.size());
     EXPECT_EQ(2u, p.check.plots.at("velocity-plot").lines.size());
     EXPECT_EQ(5u, p.check.plots.at("spectrum-plot").lines.size());
-    for (const char* id : {"record-plot", "velocity-plot"}) {
+    EXPECT_GE(p.check.plots.at("alt-velocity-plot").lines.size(), 3u);
+    EXPECT_GE(p.check.plots.at("alt-spectrum-plot").lines.size(), 3u);
+    for (const char* id : {"record-plot", "velocity-plot", "alt-velocity-plot"}) {
         const plot_check& c = p.check.plots.at(id);
-        EXPECT_LE(c.points, 2 * static_cast<long>(c.lines.size()) * c.columns + 4) << id;
+        EXPECT_LE(c.points, 2 * c.all_lines * c.columns + 4) << id;
     }
 }
 
@@ -178,11 +190,11 @@ TEST_F(browser, screenshot_shows_the_plots) {
     const loaded_page p = load(page());
     expect_drawn(p);
     const std::string shot = dir_->file("shot.png");
-    const command_result r = run_chromium(page(), {"--screenshot=" + shot});
+    const command_result r = run_chromium(page(), {"--screenshot=" + shot}, 5000);
     ASSERT_EQ(0, r.status) << r.err;
     const picture pic = read_png(shot);
     ASSERT_EQ(1280, pic.width);
-    ASSERT_EQ(2300, pic.height);
+    ASSERT_EQ(5000, pic.height);
     for (const auto& [id, c] : p.check.plots) {
         // The drawing area, a few pixels inside its edges.
         const int x0 = static_cast<int>(std::ceil(c.x)) + 3, x1 = static_cast<int>(c.x + c.w) - 3;
@@ -216,7 +228,7 @@ TEST_F(browser, screenshot_shows_the_plots) {
 TEST_F(browser, decimation_and_zoom_work_in_the_page) {
     const loaded_page p = load(with_page_tests(page()));
     expect_drawn(p);
-    expect_tests_pass(p.test_results, 18);
+    expect_tests_pass(p.test_results, 36);
 }
 
 TEST_F(browser, page_without_spectra_still_draws) {
@@ -235,10 +247,56 @@ TEST_F(browser, page_without_spectra_still_draws) {
         ASSERT_TRUE(p.check.present) << c[1];
         EXPECT_TRUE(p.check.errors.empty()) << p.check.errors[0];
         EXPECT_TRUE(console_errors(p.run.err).empty()) << console_errors(p.run.err)[0];
-        EXPECT_EQ(2u, p.check.plots.size()) << c[1];
         EXPECT_EQ(0u, p.check.plots.count("spectrum-plot")) << c[1];
+        EXPECT_TRUE(p.check.plots.count("alt-velocity-plot")) << c[1];
         EXPECT_NE(std::string::npos, p.run.out.find("Spectra not available")) << c[1];
     }
+}
+
+// The example's report with independent searches beside the usual fixes:
+// three members (one with a name to escape) and their median, judged as
+// the program judges its candidates. The band of the searches is drawn in
+// both overlay plots, and every in-page test passes.
+TEST_F(browser, searches_draw_their_band) {
+    using namespace basetrim;
+    report::report_request req;
+    report::read_answers_file(dir_->file("answers.txt"), req);
+    for (std::string* name : {&req.ans.input_name, &req.ans.baseline_name, &req.ans.corrected_name, &req.ans.srs_name,
+                              &req.ans.coef_name})
+        *name = dir_->file(*name);
+    report::report_data d = report::gather_report(req);
+    ASSERT_TRUE(d.plan);
+    std::vector<assess::candidate> cands;
+    for (const assess::judged& c : d.judged.as.candidates) cands.push_back({c.name, c.what, c.baseline, false});
+    const std::vector<double>& run = d.baseline;
+    const std::vector<std::string> names = {"search_1", "search_2", "search<3>&"};
+    const double gains[] = {0.9, 1.3, 1.15};  // the median, 1.15, lies apart from the run's line
+    std::vector<const std::vector<double>*> members;
+    for (size_t k = 0; k < names.size(); ++k) {
+        std::vector<double> b(run.size());
+        for (size_t i = 0; i < b.size(); ++i) b[i] = gains[k] * run[i];
+        cands.push_back({names[k], "an independent search", b, true});
+    }
+    for (size_t k = cands.size() - names.size(); k < cands.size(); ++k) members.push_back(&cands[k].baseline);
+    cands.push_back({"search_median", "the pointwise median of the searches", assess::median_baseline(members), true});
+    d.judged.as = assess::assess(*d.plan, d.time, d.th.amp_in, d.judged.as.windows, req.judge, std::move(cands));
+    const std::string path = dir_->file("searches.html");
+    report::write_page(path, report::report_page(d));
+
+    const loaded_page p = load(with_page_tests(path));
+    expect_drawn(p);
+    expect_tests_pass(p.test_results, 38);
+    for (const char* id : {"alt-velocity-plot", "alt-spectrum-plot"}) {
+        int band_lines = 0;
+        for (const auto& s : p.check.plots.at(id).lines)
+            if (s.label.rfind("searches, ", 0) == 0) {
+                ++band_lines;
+                EXPECT_GE(s.pixels, 20) << id << ": " << s.label;
+            }
+        EXPECT_EQ(2, band_lines) << id;
+    }
+    EXPECT_NE(std::string::npos, p.run.out.find(">search&lt;3&gt;&amp;"));
+    EXPECT_EQ(std::string::npos, p.run.out.find("search<3>"));
 }
 
 // A record of 1,000,000 samples at 100,000 samples per second: a pulse,
@@ -276,7 +334,7 @@ TEST(browser_big, million_samples_stay_responsive) {
     const loaded_page p = load(with_page_tests(dir.file("report.html")));
     const double wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     expect_drawn(p);
-    expect_tests_pass(p.test_results, 18);
+    expect_tests_pass(p.test_results, 36);
     // One pass over all samples, and a zoom, take well under a second; the
     // whole load of the 37 MB page, browser start included, a few seconds.
     EXPECT_LT(p.check.decimate_ms, 1000) << "decimation of 1,000,000 samples";

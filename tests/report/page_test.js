@@ -1,7 +1,9 @@
 // Tests that run inside a report page, appended to it by browser_test.cpp:
 // the decimation on a table of cases and on random data, then zoom, reset
-// and the baseline fit on the page's own plots. Writes one line per check
-// into #test-results: "ok NAME" or "fail NAME: DETAIL", then "zoom_ms MS".
+// and the baseline fit on the page's own plots, then the alternatives: the
+// table's sorting, the overlay's checkboxes and its velocity axis. Writes
+// one line per check into #test-results: "ok NAME" or "fail NAME: DETAIL",
+// then "zoom_ms MS".
 window.addEventListener('load', () => {
   const out = [];
   const check = (name, ok, detail) => out.push(ok ? 'ok ' + name : 'fail ' + name + ': ' + detail);
@@ -72,6 +74,13 @@ window.addEventListener('load', () => {
         `${rec.u.scales.x.min} ${rec.u.scales.x.max}`);
   check('zoom moves the velocity plot too', vel.u.scales.x.min === a && vel.u.scales.x.max === b,
         `${vel.u.scales.x.min} ${vel.u.scales.x.max}`);
+  const overlay = r.alt.velocity.u;
+  check('zoom moves the candidates\' velocity plot too', overlay.scales.x.min === a && overlay.scales.x.max === b,
+        `${overlay.scales.x.min} ${overlay.scales.x.max}`);
+  const ocols = Math.round(overlay.bbox.width);
+  check('zoomed candidates\' velocities are decimated to the pixel columns',
+        overlay.data[0].length <= 2 * (overlay.series.length - 1) * ocols + 4,
+        `${overlay.data[0].length} points for ${ocols} columns`);
   let top = -Infinity, bottom = Infinity;
   for (let i = 0; i < m; i++)
     if (tt[i] >= a && tt[i] <= b) { top = Math.max(top, r.record[i]); bottom = Math.min(bottom, r.record[i]); }
@@ -114,6 +123,106 @@ window.addEventListener('load', () => {
         vel.u.scales.x.min === tt[0] && vel.u.scales.x.max === tt[m - 1],
         `${rec.u.scales.x.min} ${rec.u.scales.x.max} ${vel.u.scales.x.min} ${vel.u.scales.x.max}`);
 
+  alternatives_tests(check, r);
   out.push('zoom_ms ' + zoom_ms);
   document.getElementById('test-results').textContent = out.join('\n');
 });
+
+// The alternatives: sorting the table, the checkboxes that show lines in
+// both overlay plots, and the velocity axis that fits the candidates.
+function alternatives_tests(check, r) {
+  const table = document.getElementById('alternatives-table');
+  const body = table.tBodies[table.tBodies.length - 1];
+  const head = name => Array.from(table.tHead.rows[0].cells).findIndex(c => c.textContent.startsWith(name));
+  const column = col => Array.from(body.rows).map(row => row.cells[col].dataset.v);
+  const numbers = col => column(col).filter(v => v !== '').map(Number);
+  const ordered = (v, down) => v.every((x, i) => i === 0 || (down ? v[i - 1] >= x : v[i - 1] <= x));
+
+  // Sorting: by a number column up, then down; the record's row stays on top.
+  const dmax = head('dmax');
+  const rows = body.rows.length;
+  table.tHead.rows[0].cells[dmax].click();
+  const up = numbers(dmax);
+  check('a click sorts by dmax upwards', ordered(up, false) && up.length > 1, up.join(' '));
+  const blanks = column(dmax).map(v => v === '');
+  check('values not known sort last', blanks.every((b, i) => !b || blanks.slice(i).every(x => x)), blanks.join(' '));
+  table.tHead.rows[0].cells[dmax].click();
+  const down = numbers(dmax);
+  check('a second click sorts downwards', ordered(down, true), down.join(' '));
+  check('sorting keeps every row', body.rows.length === rows, `${body.rows.length} of ${rows}`);
+  check('the record stays apart from the sorted rows',
+        table.tBodies[0].rows.length === 1 && table.tBodies[0].rows[0].cells[0].textContent === 'record',
+        table.tBodies[0].textContent);
+  const name = head('name');
+  table.tHead.rows[0].cells[name].click();
+  const names = Array.from(body.rows).map(row => row.cells[name].textContent);
+  check('a click sorts by name', names.every((x, i) => i === 0 || names[i - 1].localeCompare(x) <= 0), names.join(' '));
+  const marked = body.querySelectorAll('tr.recommended');
+  check('one row is marked recommended', marked.length === 1 && /recommended/.test(marked[0].cells[0].textContent),
+        String(marked.length));
+
+  // The checkboxes: each shows or hides its lines in both plots.
+  const alt = r.alt, vu = alt.velocity.u, su = alt.spectrum;
+  const drawn = (u, k, id) => {
+    const c = r.pixel_check(id, u);
+    return c.series[k - 1].pixels;
+  };
+  const shown = l => [].concat(l.vel_k).filter(k => k > 0).every(k => vu.series[k].show) &&
+                     [].concat(l.spec_k).every(k => su.series[k].show);
+  const hidden = l => [].concat(l.vel_k).filter(k => k > 0).every(k => !vu.series[k].show) &&
+                      [].concat(l.spec_k).every(k => !su.series[k].show);
+  const box_of = l => alt.boxes.find(b => b.dataset.line === l.key);
+  const defaults = alt.lines.filter(l => box_of(l).checked).map(l => l.key);
+  check('the record, the run and the recommended one are on at first',
+        ['record', String(r.alt_data.run), String(r.alt_data.recommended)].every(k => defaults.includes(k)),
+        defaults.join(' '));
+  check('what is on at first is drawn', alt.lines.every(l => box_of(l).checked ? shown(l) : hidden(l)), '');
+  const off = alt.lines.find(l => !box_of(l).checked && l.vel_k > 0);
+  if (off) {
+    const box = box_of(off);
+    box.click();
+    check('ticking a candidate shows it in both plots', box.checked && shown(off), off.label);
+    check('a ticked candidate is drawn in both plots',
+          drawn(vu, off.vel_k, 'alt-velocity-plot') >= 20 && drawn(su, off.spec_k, 'alt-spectrum-plot') >= 20,
+          `${drawn(vu, off.vel_k, 'alt-velocity-plot')} ${drawn(su, off.spec_k, 'alt-spectrum-plot')}`);
+    box.click();
+    check('clearing it hides it in both plots', !box.checked && hidden(off), off.label);
+  } else {
+    check('a candidate that is off has its velocity in the page', false, 'none');
+  }
+  const run = alt.lines.find(l => l.key === String(r.alt_data.run));
+  box_of(run).click();
+  check('clearing the run hides it in both plots', hidden(run), '');
+  box_of(run).click();
+  check('ticking the run again shows it', shown(run), '');
+  const band = alt.lines.find(l => l.key === 'band');
+  if (band) {
+    check('the band of the searches is drawn in both plots',
+          band.vel_k.every(k => drawn(vu, k, 'alt-velocity-plot') >= 20) &&
+          band.spec_k.every(k => drawn(su, k, 'alt-spectrum-plot') >= 20), '');
+    box_of(band).click();
+    check('clearing the band hides both its lines in both plots', hidden(band), '');
+    box_of(band).click();
+  }
+
+  // The velocity axis: around the candidates, or around every line.
+  const fit = document.getElementById('fit-candidates');
+  const extent = k => {
+    let lo = Infinity, hi = -Infinity;
+    vu.data[0].forEach((x, i) => {
+      const v = vu.data[k][i];
+      if (x >= vu.scales.x.min && x <= vu.scales.x.max && v !== null) { lo = Math.min(lo, v); hi = Math.max(hi, v); }
+    });
+    return [lo, hi];
+  };
+  const covers = k => { const [lo, hi] = extent(k); return vu.scales.y.min <= lo && vu.scales.y.max >= hi; };
+  const candidates = vu.series.map((s, k) => k).filter(k => k >= 2 && vu.series[k].show);
+  check('the velocity axis fits the candidates', fit.checked && candidates.every(covers),
+        `${vu.scales.y.min} ${vu.scales.y.max}`);
+  fit.checked = false;
+  fit.dispatchEvent(new Event('change'));
+  check('cleared, the velocity axis holds the record too', covers(1) && candidates.every(covers),
+        `${vu.scales.y.min} ${vu.scales.y.max} ${extent(1)}`);
+  fit.checked = true;
+  fit.dispatchEvent(new Event('change'));
+}
