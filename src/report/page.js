@@ -439,9 +439,9 @@
       const b = { key: 'band', label: 'band of the searches', color: colors.band };
       b.vel_k = [vel_series.length + 1, vel_series.length + 2];
       vel_series.push({ label: `searches, least (${band.count})`, values: unpack(band.vel_min, Float32Array),
-                        color: colors.band, width: 1, show: on('band') },
+                        color: colors.band, width: 1.5, show: on('band') },
                       { label: `searches, most (${band.count})`, values: unpack(band.vel_max, Float32Array),
-                        color: colors.band, width: 1, show: on('band') });
+                        color: colors.band, width: 1.5, show: on('band') });
       b.spec_k = [spec_series.length + 1, spec_series.length + 2];
       spec_series.push({ label: `searches, least (${band.count})`, values: band.pos_min, color: colors.band, width: 1,
                          show: on('band') },

@@ -190,11 +190,11 @@ TEST_F(browser, screenshot_shows_the_plots) {
     const loaded_page p = load(page());
     expect_drawn(p);
     const std::string shot = dir_->file("shot.png");
-    const command_result r = run_chromium(page(), {"--screenshot=" + shot}, 5000);
+    const command_result r = run_chromium(page(), {"--screenshot=" + shot}, 7000);
     ASSERT_EQ(0, r.status) << r.err;
     const picture pic = read_png(shot);
     ASSERT_EQ(1280, pic.width);
-    ASSERT_EQ(5000, pic.height);
+    ASSERT_EQ(7000, pic.height);
     for (const auto& [id, c] : p.check.plots) {
         // The drawing area, a few pixels inside its edges.
         const int x0 = static_cast<int>(std::ceil(c.x)) + 3, x1 = static_cast<int>(c.x + c.w) - 3;
@@ -327,7 +327,10 @@ TEST(browser_big, million_samples_stay_responsive) {
     const std::string answers = "big.txt base.txt corr.txt srs.txt coef.txt 1 1 2 0 20 8 1000 400 0.5 22 a\n";
     write_file(dir.file("answers.txt"), answers);
     ASSERT_EQ(97, basetrim_test::run_program(dir.path(), answers).status);
-    const command_result made = run_command({report_exe(), "--answers", "answers.txt"}, dir.path(), 600);
+    // Without independent searches: the page's budget of samples then holds
+    // candidates that are off, whose toggling the in-page tests try.
+    const command_result made =
+        run_command({report_exe(), "--answers", "answers.txt", "--ensemble", "0"}, dir.path(), 600);
     ASSERT_EQ(0, made.status) << made.err;
 
     const auto start = std::chrono::steady_clock::now();
