@@ -20,22 +20,6 @@ namespace {
 
 constexpr double standard_gravity = 9.80665;  // m/s^2 per g
 
-std::string quoted_json(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 const assess::judged& find_candidate(const judgement& j, const std::string& name) {
     const assess::assessment& as = j.as;
@@ -52,9 +36,9 @@ void checks_json(std::string& out, const assess::judged& c, double vscale) {
     for (size_t k = 0; k < c.checks.size(); ++k) {
         const assess::check& ch = c.checks[k];
         if (k) out += ",";
-        out += "{\"name\":" + quoted_json(assess::check_id(ch.name)) + ",\"title\":" + quoted_json(ch.name) +
+        out += "{\"name\":" + json_string(assess::check_id(ch.name)) + ",\"title\":" + json_string(ch.name) +
                ",\"value\":" + json_number(ch.value) + ",\"limit\":" + json_number(ch.limit) +
-               ",\"unit\":" + quoted_json(ch.unit) + ",\"verdict\":" + quoted_json(assess::verdict_name(ch.result)) +
+               ",\"unit\":" + json_string(ch.unit) + ",\"verdict\":" + json_string(assess::verdict_name(ch.result)) +
                "}";
     }
     out += "],\"velocity_at_event\":" + json_number(c.v_event * vscale) +
@@ -184,27 +168,27 @@ std::string corrected_text(const judgement& j, const time_history& th, const std
 std::string summary_json(const judgement& j, const time_history& th, const std::string& record_name) {
     const assess::assessment& as = j.as;
     const double vs = j.velocity_scale;
-    std::string out = "{\n\"record\":{\"name\":" + quoted_json(record_name) + ",\"samples\":" + std::to_string(th.n) +
-                      ",\"unit\":" + quoted_json(j.unit) + ",\"velocity_unit\":" + quoted_json(j.velocity_unit) + "},\n";
-    out += "\"event_time\":" + json_number(as.windows.event_time) + ",\"event_how\":" + quoted_json(as.windows.how) +
+    std::string out = "{\n\"record\":{\"name\":" + json_string(record_name) + ",\"samples\":" + std::to_string(th.n) +
+                      ",\"unit\":" + json_string(j.unit) + ",\"velocity_unit\":" + json_string(j.velocity_unit) + "},\n";
+    out += "\"event_time\":" + json_number(as.windows.event_time) + ",\"event_how\":" + json_string(as.windows.how) +
            ",\"shock_end_time\":" + json_number(as.windows.shock_end_time) +
            ",\"tail_start_time\":" + json_number(as.windows.tail_start_time) + ",\n";
     out += "\"low_band\":{\"f1\":" + json_number(as.low.f1) + ",\"f2\":" + json_number(as.low.f2) +
-           ",\"how\":" + quoted_json(as.band_how) + "},\n";
+           ",\"how\":" + json_string(as.band_how) + "},\n";
     out += "\"before\":{";
     checks_json(out, as.record, vs);
     out += ",\"dmax\":" + json_number(as.record.dmax) + ",\"ave_slope\":" + json_number(as.record.ave_slope) +
            ",\"low_band_dmax\":" + json_number(as.record.low_dmax) + "},\n\"candidates\":[\n";
     for (size_t k = 0; k < as.candidates.size(); ++k) {
         const assess::judged& c = as.candidates[k];
-        out += std::string(k ? ",\n" : "") + "{\"name\":" + quoted_json(c.name) + ",\"what\":" + quoted_json(c.what) +
+        out += std::string(k ? ",\n" : "") + "{\"name\":" + json_string(c.name) + ",\"what\":" + json_string(c.what) +
                ",\"dmax\":" + json_number(c.dmax) + ",\"ave_slope\":" + json_number(c.ave_slope) +
                ",\"low_band_dmax\":" + json_number(c.low_dmax) + ",";
         checks_json(out, c, vs);
         out += "}";
     }
-    out += "\n],\n\"recommended\":" + quoted_json(as.candidates[as.recommended].name) + ",\n\"reasons\":[";
-    for (size_t k = 0; k < as.reasons.size(); ++k) out += std::string(k ? "," : "") + quoted_json(as.reasons[k]);
+    out += "\n],\n\"recommended\":" + json_string(as.candidates[as.recommended].name) + ",\n\"reasons\":[";
+    for (size_t k = 0; k < as.reasons.size(); ++k) out += std::string(k ? "," : "") + json_string(as.reasons[k]);
     out += "]\n}\n";
     return out;
 }

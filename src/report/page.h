@@ -22,6 +22,8 @@ void write_page(const std::string& name, const std::string& page);
 std::string base64(std::string_view bytes);
 std::string html_escape(std::string_view text);
 std::string json_number(double v);               // null when not finite
+// A JSON string that may stand inside a script element (< > & escaped too).
+std::string json_string(std::string_view text);
 // The values as little-endian IEEE doubles (floats when `single`), in base64.
 std::string packed(const std::vector<double>& values, bool single);
 // A measure for the table: "infinite", or six significant digits.
