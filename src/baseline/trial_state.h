@@ -23,7 +23,7 @@ struct trial_state {
     double rms = 0;              // rms of the residual
     double peak_sym = 0;         // departure of the residual's peaks from symmetry
 
-    spectrum_work spec;          // filter state and spectra of the residual
+    spectrum_work spectrum;          // filter state and spectra of the residual
     double dmax = 0;             // dB: largest difference of the two spectra
     double ave_slope = 0;        // dB: summed departure from the reference line
 

@@ -112,7 +112,7 @@ void compute_trial(trial_slot& slot, trial_state& ws, const trial_loop& io, tria
     }
     if (!slot.stopped)
         guarded([&] {
-            const spectrum_result r = checked_spectrum(ws.console, ws.spec, io.plan, ws.residual);
+            const spectrum_result r = checked_spectrum(ws.console, ws.spectrum, io.plan, ws.residual);
             ws.dmax = r.dmax;
             ws.ave_slope = r.ave_slope;
             write_trial_record(ws);

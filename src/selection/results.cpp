@@ -52,7 +52,7 @@ void write_results(trial_state& ts, selection& sel, const time_history& th, cons
     rf.corrected_file.drain(lines);
 
     // Spectrum of the corrected record, with a trial's warnings and stops.
-    const spectrum_result r = checked_spectrum(con, ts.spec, plan, ts.residual);
+    const spectrum_result r = checked_spectrum(con, ts.spectrum, plan, ts.residual);
     for (int32_t j = 0; j <= plan.nspec; ++j)
         lines.printf(" %12.5g \t %8.4g \t %8.4g \n", plan.fn[j], r.pos[j], std::fabs(r.neg[j]));
     rf.srs_file.drain(lines);
