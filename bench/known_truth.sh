@@ -7,6 +7,6 @@
 # The per-candidate figures go to out/known_truth/candidates.tsv.
 set -eu
 cd "$(dirname "$0")/.."
-cmake -S . -B build/rel -DCMAKE_BUILD_TYPE=Release -DBASETRIM_TESTS=OFF >/dev/null
-cmake --build build/rel -j2 --target bench_known_truth >/dev/null
-exec build/rel/bench_known_truth --out out/known_truth "$@"
+cmake -S . -B build/bench-truth -DCMAKE_BUILD_TYPE=Release -DBASETRIM_TESTS=OFF >/dev/null
+cmake --build build/bench-truth -j2 --target bench_known_truth >/dev/null
+exec build/bench-truth/bench_known_truth --out out/known_truth "$@"

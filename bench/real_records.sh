@@ -16,10 +16,10 @@ if [ ! -f "$shared/data/drop_017.lvm" ]; then
     echo "real records: $shared/data is absent, skipped"
     exit 0
 fi
-cmake -S . -B build/rel -DCMAKE_BUILD_TYPE=Release -DBASETRIM_SHARED_DIR="$shared" >/dev/null
-cmake --build build/rel -j2 --target basetrim basetrim-report >/dev/null
-basetrim=$root/build/rel/basetrim
-report=$root/build/rel/src/report/basetrim-report
+cmake -S . -B build/bench-truth -DCMAKE_BUILD_TYPE=Release -DBASETRIM_SHARED_DIR="$shared" -DBASETRIM_TESTS=OFF >/dev/null
+cmake --build build/bench-truth -j2 --target basetrim basetrim-report >/dev/null
+basetrim=$root/build/bench-truth/basetrim
+report=$root/build/bench-truth/src/report/basetrim-report
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
