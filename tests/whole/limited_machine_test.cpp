@@ -13,8 +13,8 @@ namespace {
 using namespace basetrim_test;
 
 TEST(limited_machine, a_memory_limit_stops_the_run_with_a_message) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer cannot run under a memory limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime cannot run under a memory limit";
 #endif
     temp_dir dir("memory_limit");
     std::string record;
