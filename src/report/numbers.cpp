@@ -2,15 +2,14 @@
 
 #include <memory>
 
+#include "assess/record.h"
 #include "core/output.h"
 #include "spectrum/engine.h"
 
 namespace basetrim::report {
 
 std::vector<double> velocity(const std::vector<double>& t, const std::vector<double>& a) {
-    std::vector<double> v(a.size(), 0.0);
-    for (size_t i = 1; i < a.size(); ++i) v[i] = v[i - 1] + (t[i] - t[i - 1]) * (a[i - 1] + a[i]) * 0.5;
-    return v;
+    return assess::velocity(t, a);
 }
 
 shown_spectrum measure_spectrum(const spectrum_plan& plan, std::span<const double> signal) {
