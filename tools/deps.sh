@@ -3,9 +3,11 @@
 # the compilers (GCC, and clang with its sanitizer and fuzzer libraries for
 # the fuzz targets) and CMake, GoogleTest and Google Benchmark, CLI11 for the
 # report program's options, liquid-dsp for the assessment's filter design,
-# libpng and Chromium (with a font) for the report's browser tests.
+# libmatio for .mat records, libpng and Chromium (with a font) for the
+# browser tests, GNU parallel for the batch plan test, dpkg-dev and fakeroot
+# for the package.
 set -eu
-packages="cmake make g++ clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libliquid-dev libpng-dev chromium fonts-dejavu-core"
+packages="cmake make g++ clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libliquid-dev libmatio-dev libpng-dev chromium fonts-dejavu-core parallel dpkg-dev fakeroot"
 missing=""
 for p in $packages; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
