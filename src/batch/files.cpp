@@ -1,0 +1,108 @@
+#include "batch/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "batch/error.h"
+
+namespace basetrim::batch {
+
+std::string file_safe(std::string_view name) {
+    std::string s;
+    for (char c : name) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                          c == '-' || c == '_';
+        s += keep ? c : '_';
+    }
+    if (!s.empty() && s[0] == '.') s[0] = '_';
+    return s;
+}
+
+void write_file_replacing(const std::string& path, std::string_view bytes) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = dir + "." + base + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) throw batch_error(path + ": cannot write (" + std::strerror(errno) + ")");
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int e = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            throw batch_error(path + ": cannot write (" + std::strerror(e) + ")");
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(temp.c_str());
+        throw batch_error(path + ": cannot write (" + std::strerror(e) + ")");
+    }
+}
+
+std::string read_whole_file(const std::string& path, size_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw batch_error(path + ": cannot read (" + std::strerror(errno) + ")");
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            throw batch_error(path + ": cannot read (" + std::strerror(e) + ")");
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        if (text.size() > limit) {
+            ::close(fd);
+            throw batch_error(path + ": longer than expected (" + std::to_string(limit) + " bytes)");
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+file_lock::file_lock(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        error_ = path + ": cannot open the lock file (" + std::strerror(errno) + ")";
+        return;
+    }
+    // An open file description lock: held by this object's descriptor, so
+    // two threads of one process exclude each other as two processes do.
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    locked_ = ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+}
+
+file_lock::~file_lock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string utc_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+}  // namespace basetrim::batch
