@@ -75,7 +75,8 @@ std::string why_basetrim_failed(const std::string& dir, const child_result& r) {
         std::string m = "basetrim was ended by signal " + std::to_string(r.signal) + " (" + strsignal(r.signal) + ")";
         return line.empty() ? m : m + "; " + line;
     }
-    return "basetrim: " + (line.empty() ? "ended with status 1" : line);
+    if (line.empty()) return "basetrim ended with status 1";
+    return line.rfind("basetrim", 0) == 0 ? line : "basetrim: " + line;
 }
 
 std::string why_report_failed(const std::string& dir, const child_result& r) {

@@ -37,7 +37,8 @@ batch_options parse_command_line(int argc, const char* const* argv) {
     auto* channel = app.add_option("--channel", o.channels,
                                    "A channel's name or 1-based index (repeatable); default: every data channel that "
                                    "holds the record's full length")
-                        ->type_name("NAME");
+                        ->type_name("NAME")
+                        ->allow_extra_args(false);  // one value per --channel; RECORDs follow
     auto* out = app.add_option("--out", o.out, "Where the results go")->type_name("FOLDER")->capture_default_str();
     auto* jobs = app.add_option("-j,--jobs", o.jobs,
                                 "Runs side by side (default: OMP_NUM_THREADS when set, otherwise the number of cores)")
