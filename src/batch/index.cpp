@@ -226,7 +226,10 @@ std::string summary_csv(const std::vector<index_row>& rows) {
                                       r.velocity_unit,
                                       r.has_report ? r.folder + "/report.html" : ""};
         std::string line;
-        for (const std::string& f : fields) line += (line.empty() ? "" : ",") + csv_field(f);
+        for (const std::string& f : fields) {
+            if (&f != fields) line += ',';
+            line += csv_field(f);
+        }
         csv += line + "\r\n";
     }
     return csv;

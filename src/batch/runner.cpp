@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -53,7 +54,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         ++done_;
         if (failed) ++failed_;
-        if (counted) ++timed_;
+        if (counted) {
+            ++timed_;
+            last_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        }
         draw();
     }
     void tick() {
@@ -79,9 +83,12 @@ private:
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         std::string text = "basetrim-batch: " + std::to_string(done_) + " of " + std::to_string(total_) +
                            " channels done, " + std::to_string(failed_) + " failed";
-        if (timed_ > 0 && done_ < total_)
-            text += ", about " + duration_text(elapsed / static_cast<double>(timed_) * static_cast<double>(total_ - done_)) +
-                    " left";
+        // The pace so far, to the last channel finished, carried over the
+        // channels left; it counts down between channels.
+        if (timed_ > 0 && done_ < total_) {
+            const double finish = last_ + last_ / static_cast<double>(timed_) * static_cast<double>(total_ - done_);
+            text += ", about " + duration_text(std::max(finish - elapsed, 0.0)) + " left";
+        }
         std::fputs(("\r\033[K" + text).c_str(), stderr);
         std::fflush(stderr);
         shown_ = true;
@@ -89,6 +96,7 @@ private:
 
     std::mutex mutex_;
     size_t total_, done_ = 0, failed_ = 0, timed_ = 0;
+    double last_ = 0;  // s from the start to the last channel finished
     bool live_, shown_ = false;
     std::chrono::steady_clock::time_point start_;
 };

@@ -38,8 +38,10 @@ std::string on_path(const std::string& name) {
     for (;;) {
         const size_t end = dirs.find(':', start);
         std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/" + name;
+        if (dir.empty()) dir.push_back('.');
+        std::string candidate = dir;
+        candidate += '/';
+        candidate += name;
         if (executable(candidate)) return std::filesystem::absolute(candidate).lexically_normal().string();
         if (end == std::string::npos) return "";
         start = end + 1;
