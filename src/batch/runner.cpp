@@ -201,8 +201,9 @@ int run_batch(const batch_setup& setup, const std::vector<record_work>& work) {
     if (!setup.opt.no_index) {
         try {
             const index_result r = write_index(setup.out);
-            std::printf("basetrim-batch: wrote %s/index.html and %s/summary.csv (%zu channels)\n", setup.out.c_str(),
-                        setup.out.c_str(), r.rows);
+            const std::string& shown = setup.opt.out;  // as the user named it
+            std::printf("basetrim-batch: wrote %s/index.html and %s/summary.csv (%zu channels)\n", shown.c_str(),
+                        shown.c_str(), r.rows);
         } catch (const batch_error& e) {
             std::fprintf(stderr, "basetrim-batch: %s\n", e.what());
             return 1;
