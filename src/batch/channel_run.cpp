@@ -1,6 +1,7 @@
 #include "batch/channel_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "batch/error.h"
 #include "batch/files.h"
@@ -107,6 +109,17 @@ std::string status_json(const channel_job& job, const status_info& s, double sec
     return j;
 }
 
+// Whether the batch is being stopped. A child ended by SIGINT, SIGTERM or
+// SIGHUP may have had it from the terminal before the batch: the batch's
+// own stop then follows at once, and the channel counts as interrupted,
+// not failed.
+bool stopping(const child_result& r) {
+    if (children_stopped()) return true;
+    if (r.signal != SIGINT && r.signal != SIGTERM && r.signal != SIGHUP) return false;
+    for (int k = 0; k < 50 && !children_stopped(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return children_stopped();
+}
+
 // The channel's work inside `dir`, the temporary folder; fills `s`.
 // Returns false when interrupted.
 bool build(const channel_job& job, const batch_setup& setup, const std::string& dir, status_info& s) {
@@ -131,7 +144,7 @@ bool build(const channel_job& job, const batch_setup& setup, const std::string& 
 
     const child_result b =
         run_child({setup.basetrim, {}, dir, dir + "/answers.txt", dir + "/transcript.txt", dir + "/basetrim.err"});
-    if (children_stopped()) return false;
+    if (stopping(b)) return false;
     if (!b.started) {
         s.message = b.error;
         return true;
@@ -151,7 +164,7 @@ bool build(const channel_job& job, const batch_setup& setup, const std::string& 
     if (!unit.empty()) args.insert(args.end(), {"--unit", unit});
     if (setup.opt.ensemble >= 0) args.insert(args.end(), {"--ensemble", std::to_string(setup.opt.ensemble)});
     const child_result r = run_child({setup.report, args, dir, "/dev/null", dir + "/report.log", dir + "/report.err"});
-    if (children_stopped()) return false;
+    if (stopping(r)) return false;
     if (!r.started) {
         s.message = r.error;
         return true;

@@ -149,53 +149,61 @@ TEST(batch_resume, a_rerun_keeps_finished_channels_retries_failed_ones_and_remov
     for (const auto& row : csv_rows(d.file("out/summary.csv"))) EXPECT_EQ("ok", row.at("status"));
 }
 
+// SIGINT to the batch alone (kill), or to its whole process group as a
+// terminal's Ctrl-C sends it, basetrim and basetrim-report included.
 TEST(batch_resume, sigint_midway_leaves_only_complete_folders_and_a_rerun_does_the_rest) {
-    temp_dir d("batch");
-    write_fixture(d.path(), false, 3000);  // long enough runs to stop one midway
-    setenv("BASETRIM", BASETRIM_EXE, 1);
-    setenv("BASETRIM_REPORT", BASETRIM_REPORT_EXE, 1);
-    const std::vector<std::string> args = {batch_exe(), "--answers", "answers.template", "--out", "out", "-j",
-                                           "1", "--ensemble", "0", "recs"};
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (chdir(d.path().c_str()) != 0) _exit(127);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        freopen("/dev/null", "w", stdout);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    // Interrupt once the first channel is done and the second is going.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!file_exists(d.file("out/rec0/ax/status.json")) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    kill(pid, SIGINT);
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    ASSERT_TRUE(WIFEXITED(wstatus));
-    EXPECT_EQ(1, WEXITSTATUS(wstatus));
-    EXPECT_TRUE(leftovers(d.file("out")).empty()) << leftovers(d.file("out"))[0];
-    EXPECT_FALSE(file_exists(d.file("out/index.html")));
-    std::vector<std::string> done;
-    for (const char* f : channel_folders) {
-        const std::string dir = d.file("out/") + f;
-        if (!fs::exists(dir)) continue;
-        EXPECT_TRUE(file_exists(dir + "/report.html")) << dir << " is there but not complete";
-        done.push_back(f);
-    }
-    ASSERT_FALSE(done.empty());
-    ASSERT_LT(done.size(), 6u) << "the batch was not interrupted midway";
-    std::vector<fs::file_time_type> times;
-    for (const std::string& f : done) times.push_back(mtime(d.file("out/" + f + "/status.json")));
+    for (const bool whole_group : {false, true}) {
+        SCOPED_TRACE(whole_group ? "SIGINT to the process group" : "SIGINT to the batch");
+        temp_dir d("batch");
+        write_fixture(d.path(), false, 3000);  // long enough runs to stop one midway
+        setenv("BASETRIM", BASETRIM_EXE, 1);
+        setenv("BASETRIM_REPORT", BASETRIM_REPORT_EXE, 1);
+        const std::vector<std::string> args = {batch_exe(), "--answers", "answers.template", "--out", "out", "-j",
+                                               "1", "--ensemble", "0", "recs"};
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setpgid(0, 0);
+            if (chdir(d.path().c_str()) != 0) _exit(127);
+            std::vector<char*> argv;
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            if (!freopen("/dev/null", "w", stdout)) _exit(127);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        setpgid(pid, pid);
+        // Interrupt once the first channel is done and the second is going.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!file_exists(d.file("out/rec0/ax/status.json")) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        kill(whole_group ? -pid : pid, SIGINT);
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        ASSERT_TRUE(WIFEXITED(wstatus));
+        EXPECT_EQ(1, WEXITSTATUS(wstatus));
+        EXPECT_TRUE(leftovers(d.file("out")).empty()) << leftovers(d.file("out"))[0];
+        EXPECT_FALSE(file_exists(d.file("out/index.html")));
+        std::vector<std::string> done;
+        for (const char* f : channel_folders) {
+            const std::string dir = d.file("out/") + f;
+            if (!fs::exists(dir)) continue;
+            EXPECT_TRUE(file_exists(dir + "/report.html")) << dir << " is there but not complete";
+            EXPECT_NE(std::string::npos, read_file(dir + "/status.json").find("\"status\":\"ok\"")) << dir;
+            done.push_back(f);
+        }
+        ASSERT_FALSE(done.empty());
+        ASSERT_LT(done.size(), 6u) << "the batch was not interrupted midway";
+        std::vector<fs::file_time_type> times;
+        for (const std::string& f : done) times.push_back(mtime(d.file("out/" + f + "/status.json")));
 
-    const auto r = run_batch(d.path(), std::vector<std::string>(args.begin() + 1, args.end()));
-    ASSERT_EQ(0, r.status) << r.out << r.err;
-    for (size_t k = 0; k < done.size(); ++k)
-        EXPECT_EQ(times[k], mtime(d.file("out/" + done[k] + "/status.json"))) << done[k];
-    EXPECT_EQ(6u, csv_rows(d.file("out/summary.csv")).size());
+        const auto r = run_batch(d.path(), std::vector<std::string>(args.begin() + 1, args.end()));
+        ASSERT_EQ(0, r.status) << r.out << r.err;
+        for (size_t k = 0; k < done.size(); ++k)
+            EXPECT_EQ(times[k], mtime(d.file("out/" + done[k] + "/status.json"))) << done[k];
+        EXPECT_EQ(6u, csv_rows(d.file("out/summary.csv")).size());
+    }
 }
 
 TEST(batch_plan, the_plan_run_by_gnu_parallel_then_the_index_gives_the_rows_of_a_plain_run) {
