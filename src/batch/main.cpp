@@ -51,7 +51,7 @@ int main_checked(int argc, char** argv) {
     std::error_code ec;
     if (fs::exists(setup.out, ec) && !fs::is_directory(setup.out, ec))
         throw batch_error(o.out + ": --out names a file that is not a folder");
-    const std::vector<std::string> records = expand_records(o.records);
+    const std::vector<std::string> records = expand_records(o.records, setup.out);
     if (o.plan.empty()) {
         setup.basetrim = find_program("basetrim", "BASETRIM");
         setup.report = find_program("basetrim-report", "BASETRIM_REPORT");

@@ -46,7 +46,8 @@ std::string record_folder(const std::string& record_path) {
     return stem.empty() ? "record" : stem;
 }
 
-std::vector<std::string> expand_records(const std::vector<std::string>& args) {
+std::vector<std::string> expand_records(const std::vector<std::string>& args, const std::string& out) {
+    const std::string own_summary = out.empty() ? "" : (fs::path(out) / "summary.csv").lexically_normal().string();
     std::vector<std::string> records;
     for (const std::string& arg : args) {
         std::error_code ec;
@@ -57,7 +58,8 @@ std::vector<std::string> expand_records(const std::vector<std::string>& args) {
             std::vector<std::string> found;
             for (fs::directory_iterator it(abs, ec), end; !ec && it != end; it.increment(ec)) {
                 std::error_code ec2;
-                if (it->is_regular_file(ec2) && is_record_file_name(it->path().filename().string()))
+                if (it->is_regular_file(ec2) && is_record_file_name(it->path().filename().string()) &&
+                    it->path().lexically_normal().string() != own_summary)
                     found.push_back(it->path().string());
             }
             if (ec) throw batch_error(arg + ": cannot list the folder (" + ec.message() + ")");

@@ -15,8 +15,10 @@ bool is_record_file_name(const std::string& name);
 // The RECORD arguments as absolute paths: files as named, folders as every
 // record file in them, sorted by name. Throws batch_error for a name that is
 // neither, a folder without record files, a record named twice, and two
-// records whose folders would be one (the same stem made file-safe).
-std::vector<std::string> expand_records(const std::vector<std::string>& args);
+// records whose folders would be one (the same stem made file-safe). A
+// folder's summary.csv is left out when the folder is `out`, the batch's
+// own.
+std::vector<std::string> expand_records(const std::vector<std::string>& args, const std::string& out = "");
 
 // The folder of a record inside OUT: its stem made file-safe.
 std::string record_folder(const std::string& record_path);
