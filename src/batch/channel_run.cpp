@@ -235,11 +235,15 @@ channel_outcome run_channel(const channel_job& job, const batch_setup& setup) {
                         final_dir + " exists and is not a channel folder of basetrim-batch; move it away to run "
                                     "this channel",
                         0};
-            std::string status_text;
             try {
-                status_text = read_whole_file(final_dir + "/" + status_file, 1 << 20);
-                if (parse_json(status_text, final_dir)["status"].str() == "ok")
-                    return {outcome::kept, "", 0};
+                const json_value st = parse_json(read_whole_file(final_dir + "/" + status_file, 1 << 20), final_dir);
+                const std::string& earlier = st["record"].str();
+                if (!earlier.empty() && earlier != job.record)
+                    return {outcome::not_done,
+                            final_dir + " holds the results of " + earlier +
+                                "; give this batch another --out, or move that folder away",
+                            0};
+                if (st["status"].str() == "ok") return {outcome::kept, "", 0};
             } catch (const batch_error&) {
             }
             replace = true;

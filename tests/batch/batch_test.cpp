@@ -297,6 +297,24 @@ TEST(batch_refuses, bad_options_and_templates_with_one_message_and_nothing_writt
     }
 }
 
+TEST(batch_refuses, the_folder_of_another_record_with_the_same_name_is_left_alone) {
+    temp_dir d("batch");
+    write_fixture(d.path());
+    const std::vector<std::string> args = {"--answers", "answers.template", "--out", "out", "--ensemble", "0",
+                                           "--channel", "ax"};
+    std::vector<std::string> first = args, second = args;
+    first.push_back("recs/rec0.csv");
+    ASSERT_EQ(0, run_batch(d.path(), first).status);
+    fs::create_directories(d.file("other"));
+    write_file(d.file("other/rec0.csv"), record_csv(2));
+    second.push_back("other/rec0.csv");
+    const std::string before = read_file(d.file("out/rec0/ax/status.json"));
+    const auto r = run_batch(d.path(), second);
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.out.find("holds the results of " + d.file("recs/rec0.csv"))) << r.out;
+    EXPECT_EQ(before, read_file(d.file("out/rec0/ax/status.json")));
+}
+
 TEST(batch_refuses, an_earlier_folder_that_is_not_the_batchs_is_left_alone) {
     temp_dir d("batch");
     write_fixture(d.path());
