@@ -201,7 +201,7 @@ found_channel delimited_channel(const std::string& file, std::string_view text, 
         if (blank(fields)) continue;
         if (value_column >= fields.size()) {
             if (ended_on != 0) continue;
-            fail(at_line(file, line), "the row holds " + std::to_string(fields.size()) + " fields; the value of " +
+            fail(at_line(file, line), "the row ends after column " + std::to_string(fields.size()) + "; the value of " +
                                           in_quotes(t.columns[value_column].cell) + " (column " +
                                           std::to_string(value_column + 1) + ") is missing");
         }
