@@ -22,7 +22,10 @@ std::string at_field(const std::string& file, int64_t line, size_t column) {
 class record_reader {
 public:
     record_reader(const std::string& file, std::string_view text, char separator)
-        : file_(file), text_(text), separator_(separator) {}
+        : file_(file), text_(text), separator_(separator) {
+        // A byte order mark, as spreadsheet programs write it, is no part of the first name.
+        if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+    }
 
     // The next record's fields and the line it starts on; false at the end.
     bool next(std::vector<std::string>& fields, int64_t& start_line) {

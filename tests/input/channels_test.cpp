@@ -49,6 +49,8 @@ struct conversion {
     const char* unit;   // as the channel then gives it
 };
 
+void PrintTo(const conversion& c, std::ostream* os) { *os << c.from << " to " << c.to; }
+
 class unit_conversions : public ::testing::TestWithParam<conversion> {};
 
 TEST_P(unit_conversions, by_standard_gravity) {

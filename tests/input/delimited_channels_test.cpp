@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "accel, x", 0, "accel, x", "g", {0, 1}, {1.5, 2.5}},
         read_case{"a quoted name over two lines", "r.csv", "t,\"two\nlines\"\n0,1\n1,2\n", "two\nlines", 0, "two\nlines",
                   "", {0, 1}, {1, 2}},
+        read_case{"a byte order mark before the names", "r.csv", "\xEF\xBB\xBFtime,a\n0,1\n1,2\n", "a", 0, "a", "",
+                  {0, 1}, {1, 2}},
         read_case{"CR LF and blank trailing lines", "r.csv", "t,a\r\n0,1\r\n1,2\r\n\r\n\r\n", "a", 0, "a", "", {0, 1}, {1, 2}},
         read_case{"tab separated", "r.tsv", "time\taccel [m/s2]\n0\t1\n1\t-2\n", "accel", 0, "accel", "m/s2", {0, 1},
                   {1, -2}},
