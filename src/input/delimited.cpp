@@ -22,7 +22,10 @@ std::string at_field(const std::string& file, int64_t line, size_t column) {
 class record_reader {
 public:
     record_reader(const std::string& file, std::string_view text, char separator)
-        : file_(file), text_(text), separator_(separator) {}
+        : file_(file), text_(text), separator_(separator) {
+        // A byte order mark, as spreadsheet programs write it, is no part of the first name.
+        if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+    }
 
     // The next record's fields and the line it starts on; false at the end.
     bool next(std::vector<std::string>& fields, int64_t& start_line) {
@@ -201,7 +204,7 @@ found_channel delimited_channel(const std::string& file, std::string_view text, 
         if (blank(fields)) continue;
         if (value_column >= fields.size()) {
             if (ended_on != 0) continue;
-            fail(at_line(file, line), "the row holds " + std::to_string(fields.size()) + " fields; the value of " +
+            fail(at_line(file, line), "the row ends after column " + std::to_string(fields.size()) + "; the value of " +
                                           in_quotes(t.columns[value_column].cell) + " (column " +
                                           std::to_string(value_column + 1) + ") is missing");
         }

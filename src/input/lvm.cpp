@@ -119,7 +119,8 @@ layout walk(const std::string& file, std::string_view text, const row_handler& o
             st = state::data;
             continue;
         }
-        if (st != state::header && first_is_text && is_segment_key(first) && first != "***End_of_Header***") {
+        if (st != state::header && first_is_text && (st == state::between || is_segment_key(first)) &&
+            first != "***End_of_Header***") {
             st = state::header;
             next = segment{};
         }
@@ -239,7 +240,7 @@ found_channel lvm_channel(const std::string& file, std::string_view text, const 
         }
         if (static_cast<size_t>(value_column) >= fields.size()) {
             if (ended_on != 0) return;
-            fail(at_line(file, n), "the row holds " + std::to_string(fields.size()) + " fields; the value of channel " +
+            fail(at_line(file, n), "the row ends after column " + std::to_string(fields.size()) + "; the value of channel " +
                                        std::to_string(k + 1) + " (column " + std::to_string(value_column + 1) + ") is missing");
         }
         const std::string_view field = fields[value_column];

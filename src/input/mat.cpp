@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -280,7 +281,11 @@ found_channel mat_channel(const std::string& path, const std::string& selector, 
                 read_var r = read_named(m.get(), scope, f);
                 if (r.var == nullptr) fail(where, "cannot be read");
                 const double v = doubles_of(r.var, where)[0];
-                if (!(v > 0) || !std::isfinite(v)) fail(where, "the sample rate " + std::to_string(v) + " is not above zero");
+                if (!(v > 0) || !std::isfinite(v)) {
+                    char shown[40];
+                    std::snprintf(shown, sizeof shown, "%g", v);
+                    fail(where, std::string("the sample rate ") + shown + " is not above zero");
+                }
                 rate = v;
             }
         if (rate == 0)
