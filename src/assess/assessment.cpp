@@ -45,7 +45,7 @@ constexpr double badness_cap = 10.0;  // ratio: a check counts at most this many
 // within near_share of the closest one's plus near_margin are about as
 // good: the checks cannot tell them apart, and the simplest is taken.
 constexpr double near_share = 0.25;
-constexpr double near_margin = 0.1;
+constexpr double near_margin = 0.15;
 
 // A check's distance from ideal as a multiple of its pass limit: 0 is
 // ideal, 1 is at the limit.
