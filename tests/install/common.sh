@@ -13,6 +13,11 @@ fail() {
     exit 1
 }
 
+# Both install steps write the build folder's install_manifest.txt.
+manifest=$build/install_manifest.txt
+[ ! -e "$manifest" ] || [ -w "$manifest" ] ||
+    fail "$manifest is not writable (left by sudo cmake --install?); remove it: sudo rm $manifest"
+
 # Every file of an installation, relative to its prefix, sorted.
 expected_files() {
     {
