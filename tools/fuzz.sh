@@ -8,10 +8,10 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 CXX=clang++-14 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBASETRIM_FUZZ=ON -DBASETRIM_TESTS=OFF >/dev/null
-cmake --build build/fuzz -j"$(nproc)" --target fuzz_samples fuzz_dialogue fuzz_answers
+cmake --build build/fuzz -j"$(nproc)" --target fuzz_samples fuzz_dialogue fuzz_answers fuzz_channels
 mkdir -p build/fuzz/findings
 status=0
-for target in samples dialogue answers; do
+for target in samples dialogue answers channels; do
     # New inputs go to the build folder, never to the seeds in the repository.
     work=build/fuzz/corpus/$target
     mkdir -p "$work"
