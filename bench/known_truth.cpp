@@ -6,13 +6,18 @@
 // figures here are the only place it is used.
 //
 //   bench_known_truth [--rate HZ] [--out DIR] [--quiet] [--dump CASE]
+//                     [--search TRIALS [--members N]]
 //
 // Prints the per-case table, the per-method medians and, for every case the
 // recommendation loses (ratio above the target, or a method that beats it
 // on the median), the checks of the recommended, the best and the true
 // baseline side by side; --dump CASE also prints that case's spectra (clean,
 // record, each candidate) on the grid. Writes DIR/candidates.tsv (default
-// out/known_truth), one line per case and candidate.
+// out/known_truth), one line per case and candidate. --search TRIALS also
+// runs the search itself on every record, as a run with the arbitrary
+// integer 0 and N (default 8) independent searches beside it, and judges
+// them with the usual fixes ("run", "search_1"..., "search_median"); the
+// ratio is still taken against the best usual fix.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -35,6 +40,7 @@
 #include "input/time_history.h"
 #include "spectrum/engine.h"
 #include "spectrum/plan.h"
+#include "search/ensemble.h"
 
 namespace {
 
@@ -199,10 +205,8 @@ record make_record(const case_spec& c, double rate, uint64_t seed) {
     return r;
 }
 
-// The spectrum plan of a record, with reference amplitudes at 20 Hz and
-// 1000 Hz taken from the clean record's spectrum (they only set the
-// reference line of ave_slope).
-std::unique_ptr<spectrum_plan> make_plan(const record& r, spectrum_work& work) {
+// The record as the search reads it.
+time_history history_of(const record& r) {
     time_history th;
     th.xa = r.t;
     th.amp_in = r.a;
@@ -212,24 +216,66 @@ std::unique_ptr<spectrum_plan> make_plan(const record& r, spectrum_work& work) {
     th.dt = (th.xlast - th.xone) / static_cast<double>(th.n - 1);
     th.sr = 1 / th.dt;
     th.ascending = true;
+    return th;
+}
+
+// The answers of a run on a record: reference amplitudes at 20 Hz and
+// 1000 Hz taken from the clean record's spectrum (they only set the
+// reference line of ave_slope), weights 1 and 1, knot_count knots at most,
+// the arbitrary integer 0.
+answers answers_for(const record& r, const time_history& th, spectrum_work& work, int32_t trials) {
     answers ans;
     ans.ref_freq[0] = 20;
     ans.ref_freq[1] = 1000;
     ans.ref_amp[0] = ans.ref_amp[1] = 1;
-    auto plan = std::make_unique<spectrum_plan>();
+    ans.dmax_weight = ans.slope_weight = 1;
+    ans.ntrials = trials;
+    ans.max_points = static_cast<int32_t>(knot_count);
+    spectrum_plan plan;
     out_text lines;
-    plan_spectrum(*plan, ans, th, lines);
-    const spectrum_result s = compute_spectrum(work, *plan, r.clean);
+    plan_spectrum(plan, ans, th, lines);
+    const spectrum_result s = compute_spectrum(work, plan, r.clean);
     auto level_at = [&](double f) {
         int32_t best = 0;
-        for (int32_t j = 0; j <= plan->nspec; ++j)
-            if (std::fabs(std::log(plan->fn[j] / f)) < std::fabs(std::log(plan->fn[best] / f))) best = j;
+        for (int32_t j = 0; j <= plan.nspec; ++j)
+            if (std::fabs(std::log(plan.fn[j] / f)) < std::fabs(std::log(plan.fn[best] / f))) best = j;
         return std::max(std::fabs(s.pos[best]), std::fabs(s.neg[best]));
     };
     ans.ref_amp[0] = level_at(20);
     ans.ref_amp[1] = level_at(1000);
+    return ans;
+}
+
+std::unique_ptr<spectrum_plan> make_plan(const answers& ans, const time_history& th) {
+    auto plan = std::make_unique<spectrum_plan>();
+    out_text lines;
     plan_spectrum(*plan, ans, th, lines);
     return plan;
+}
+
+// The run's search (integer 0) and `members` independent searches beside
+// it, with their median, as the report adds them.
+void add_searches(std::vector<as::candidate>& cands, const time_history& th, const answers& ans,
+                  const spectrum_plan& plan, int32_t members) {
+    std::vector<int32_t> seeds{0};
+    for (int32_t s : ensemble_seeds(0, members, ans.ntrials, ans.max_points)) seeds.push_back(s);
+    const std::vector<ensemble_member> found = run_ensemble(search_task{th, ans, plan}, seeds);
+    std::vector<const std::vector<double>*> baselines;
+    std::vector<std::vector<double>> kept;
+    unsigned median_freedom = 0;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        if (!found[k].ok) continue;
+        const std::string name = k == 0 ? "run" : "search_" + std::to_string(k);
+        const auto freedom = static_cast<unsigned>(2 * found[k].knot_t.size());
+        cands.push_back({name, "the search with the integer " + std::to_string(found[k].seed), found[k].baseline, true,
+                         freedom});
+        if (k > 0) median_freedom = std::max(median_freedom, freedom);
+        if (k > 0) kept.push_back(found[k].baseline);
+    }
+    for (const std::vector<double>& b : kept) baselines.push_back(&b);
+    if (baselines.size() >= 2)
+        cands.push_back({"search_median", "the median of the independent searches", as::median_baseline(baselines),
+                         true, median_freedom});
 }
 
 // What the truth says of one baseline.
@@ -322,11 +368,24 @@ void print_checks_side_by_side(const outcome& o) {
 
 }  // namespace
 
+// A candidate's checks as id=value/verdict, comma-separated (the TSV's last column).
+std::string checks_text(const as::judged& j) {
+    std::string out;
+    for (const as::check& c : j.checks) {
+        char item[96];
+        std::snprintf(item, sizeof item, "%s%s=%.6g/%s", out.empty() ? "" : ",", as::check_id(c.name), c.value,
+                      as::verdict_name(c.result));
+        out += item;
+    }
+    return out;
+}
+
 int main(int argc, char** argv) {
     double rate = 20000;
     std::string out_dir = "out/known_truth";
     bool quiet = false;
     std::string dump;
+    int32_t search_trials = 0, search_members = 8;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rate") && i + 1 < argc) {
             rate = std::atof(argv[++i]);
@@ -334,10 +393,14 @@ int main(int argc, char** argv) {
             out_dir = argv[++i];
         } else if (!std::strcmp(argv[i], "--dump") && i + 1 < argc) {
             dump = argv[++i];
+        } else if (!std::strcmp(argv[i], "--search") && i + 1 < argc) {
+            search_trials = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--members") && i + 1 < argc) {
+            search_members = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--quiet")) {
             quiet = true;
         } else {
-            std::fprintf(stderr, "usage: bench_known_truth [--rate HZ] [--out DIR] [--quiet] [--dump CASE]\n");
+            std::fprintf(stderr, "usage: bench_known_truth [--rate HZ] [--out DIR] [--quiet] [--dump CASE] [--search TRIALS [--members N]]\n");
             return 2;
         }
     }
@@ -365,7 +428,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(tsv,
                  "case\tshift_peak\tevent_error_ms\tlow_band_hz\tcandidate\trecommended\tbest\tfails\twarns\tbadness\t"
-                 "rms\trms_early\trms_late\tdv_end\tdv_max\tlow_band_db\n");
+                 "rms\trms_early\trms_late\tdv_end\tdv_max\tlow_band_db\tchecks\n");
 
     auto work = std::make_unique<spectrum_work>();
     std::vector<outcome> outcomes;
@@ -376,7 +439,9 @@ int main(int argc, char** argv) {
         const uint64_t seed = 1000003ull * (1 + static_cast<int>(c.shock)) + 7919ull * static_cast<int>(c.shift) +
                               (c.noise ? 17 : 0);
         const record r = make_record(c, rate, seed);
-        const std::unique_ptr<spectrum_plan> plan = make_plan(r, *work);
+        const time_history th = history_of(r);
+        const answers ans = answers_for(r, th, *work, search_trials);
+        const std::unique_ptr<spectrum_plan> plan = make_plan(ans, th);
         const spectrum_result cs = compute_spectrum(*work, *plan, r.clean);
         const std::vector<double> clean_pos(cs.pos.begin(), cs.pos.end()), clean_neg(cs.neg.begin(), cs.neg.end());
 
@@ -389,6 +454,7 @@ int main(int argc, char** argv) {
             const as::event_windows w = as::windows_for(r.t, r.a, opt);
             o.event_error_ms = 1e3 * (w.event_time - r.event_time);
             std::vector<as::candidate> usual = as::usual_fixes(r.t, r.a, w, knot_count);
+            if (search_trials > 0) add_searches(usual, th, ans, *plan, search_members);
             std::vector<as::candidate> with_truth = usual;
             with_truth.push_back({"truth", "the true shift", r.shift, false});
             o.assessed = as::assess(*plan, r.t, r.a, w, opt, std::move(usual));
@@ -423,20 +489,22 @@ int main(int argc, char** argv) {
             for (const as::judged& jj : o.assessed.candidates) std::printf(" %s", jj.name.c_str());
             std::printf("\n");
         }
+        // The best usual fix: the searches are scored beside it, not as it.
         for (std::size_t k = 1; k < o.figures.size(); ++k)
-            if (o.figures[k].rms < o.figures[o.best].rms) o.best = k;
+            if (!o.assessed.candidates[k].searched && o.figures[k].rms < o.figures[o.best].rms) o.best = k;
         for (std::size_t k = 0; k < o.figures.size(); ++k) {
             const as::judged& j = o.assessed.candidates[k];
             const truth_figures& f = o.figures[k];
-            std::fprintf(tsv, "%s\t%.6g\t%.3f\t%s\t%s\t%d\t%d\t%d\t%d\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g\n",
+            std::fprintf(tsv, "%s\t%.6g\t%.3f\t%s\t%s\t%d\t%d\t%d\t%d\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g",
                          o.name.c_str(), o.shift_peak, o.event_error_ms, o.band.c_str(), j.name.c_str(),
                          k == o.recommended, k == o.best, j.fails, j.warns, j.badness, f.rms, f.rms_early, f.rms_late,
                          f.dv_end, f.dv_max, f.low_db);
+            std::fprintf(tsv, "\t%s\n", checks_text(j).c_str());
         }
-        std::fprintf(tsv, "%s\t%.6g\t%.3f\t%s\ttruth\t0\t0\t%d\t%d\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g\n",
+        std::fprintf(tsv, "%s\t%.6g\t%.3f\t%s\ttruth\t0\t0\t%d\t%d\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g\t%s\n",
                      o.name.c_str(), o.shift_peak, o.event_error_ms, o.band.c_str(), o.truth_judged.fails,
                      o.truth_judged.warns, o.truth_judged.badness, o.truth.rms, o.truth.rms_early, o.truth.rms_late,
-                     o.truth.dv_end, o.truth.dv_max, o.truth.low_db);
+                     o.truth.dv_end, o.truth.dv_max, o.truth.low_db, checks_text(o.truth_judged).c_str());
         outcomes.push_back(std::move(o));
     }
     std::fclose(tsv);
@@ -462,11 +530,13 @@ int main(int argc, char** argv) {
     // Medians over the cases, per fixed method and for the recommendation.
     std::map<std::string, std::vector<double>> per_method;
     std::vector<std::string> order;
+    std::map<std::string, bool> searched;
     std::vector<double> rec_rms;
     for (const outcome& o : outcomes) {
         rec_rms.push_back(o.figures[o.recommended].rms);
         for (std::size_t k = 0; k < o.names.size(); ++k) {
             if (!per_method.count(o.names[k])) order.push_back(o.names[k]);
+            searched[o.names[k]] = o.assessed.candidates[k].searched;
             per_method[o.names[k]].push_back(o.figures[k].rms);
         }
     }
@@ -476,9 +546,10 @@ int main(int argc, char** argv) {
     for (const std::string& m : order) {
         const std::vector<double>& x = per_method[m];
         const double md = median(x);
-        std::printf("  %-16s %.4f%s%s\n", m.c_str(), md, x.size() < outcomes.size() ? " (not made for every case)" : "",
-                    md < rec_median ? "  <- better than the recommendation" : "");
-        if (md < rec_median) beaten_by.push_back(m);
+        const bool fixed = !searched[m];
+        std::printf("  %-16s %.4f%s%s%s\n", m.c_str(), md, x.size() < outcomes.size() ? " (not made for every case)" : "",
+                    fixed ? "" : " (a search)", md < rec_median ? "  <- better than the recommendation" : "");
+        if (fixed && md < rec_median) beaten_by.push_back(m);
     }
     std::printf("cases with ratio above %.2f: %d of %zu; fixed methods better on the median: %zu\n", target_ratio, over,
                 outcomes.size(), beaten_by.size());

@@ -5,9 +5,9 @@
 # report program's options, liquid-dsp for the assessment's filter design,
 # libmatio for .mat records, libpng and Chromium (with a font) for the
 # browser tests, GNU parallel for the batch plan test, dpkg-dev and fakeroot
-# for the package.
+# for the package, groff and man-db for the manual pages' test.
 set -eu
-packages="cmake make g++ clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libliquid-dev libmatio-dev libpng-dev chromium fonts-dejavu-core parallel dpkg-dev fakeroot"
+packages="cmake make g++ clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libliquid-dev libmatio-dev libpng-dev chromium fonts-dejavu-core parallel dpkg-dev fakeroot groff-base man-db"
 missing=""
 for p in $packages; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

@@ -16,25 +16,36 @@ namespace basetrim::assess {
 namespace {
 
 // How much each check counts when two candidates have as many failures
-// and warnings: the velocity checks measure the shift most directly.
+// and warnings: the velocity checks measure the shift most directly. The
+// low-band agreement is not counted among failures and warnings and
+// weighs little: a shock's own positive and negative spectra may differ at
+// low frequencies (a pyroshock-like record of known truth differs by
+// 7.8 dB at 10 Hz), and agreement is what the search itself aims at, so
+// counting it would prefer the search's answer for the wrong reason.
 struct check_weight {
     const char* id;    // the check's name in the JSON summary
     const char* name;  // its name in words, as the checks give it
     double weight;
     bool higher_is_better;
+    bool counted;      // its verdict counts among failures and warnings
 };
 constexpr check_weight check_weights[] = {
-    {"event_velocity", "velocity at the event", 2.0, false},
-    {"tail_drift", "velocity drift in the tail", 2.0, false},
-    {"settling", "velocity settling after the shock", 2.0, false},
-    {"velocity_change", "velocity change against the expected", 2.0, false},
-    {"low_band_agreement", "positive/negative agreement", 1.0, false},
-    {"low_band_slope", "low-frequency slope", 1.0, true},
-    {"baseline_size", "baseline size", 0.5, false},
-    {"baseline_bend", "baseline bend in the shock", 1.0, false},
-    {"spectrum_moved", "spectrum moved above the band", 1.0, false},
+    {"event_velocity", "velocity at the event", 2.0, false, true},
+    {"tail_drift", "velocity drift in the tail", 2.0, false, true},
+    {"settling", "velocity settling after the shock", 2.0, false, true},
+    {"velocity_change", "velocity change against the expected", 2.0, false, true},
+    {"low_band_agreement", "positive/negative agreement", 0.25, false, false},
+    {"low_band_slope", "low-frequency slope", 1.0, true, true},
+    {"baseline_size", "baseline size", 0.5, false, true},
+    {"baseline_bend", "baseline bend in the shock", 1.0, false, true},
+    {"spectrum_moved", "spectrum moved above the band", 1.0, false, true},
 };
 constexpr double badness_cap = 10.0;  // ratio: a check counts at most this many times its limit
+// Candidates with as many failures and warnings whose weighted distance is
+// within near_share of the closest one's plus near_margin are about as
+// good: the checks cannot tell them apart, and the simplest is taken.
+constexpr double near_share = 0.25;
+constexpr double near_margin = 0.15;
 
 // A check's distance from ideal as a multiple of its pass limit: 0 is
 // ideal, 1 is at the limit.
@@ -51,12 +62,13 @@ double distance(const check& c, bool higher_is_better) {
 void tally(judged& j) {
     j.fails = j.warns = 0;
     j.badness = 0;
-    for (const check& c : j.checks) {
-        if (c.result == check::fail) ++j.fails;
-        if (c.result == check::warn) ++j.warns;
-        for (const check_weight& w : check_weights)
-            if (c.name == w.name) j.badness += w.weight * distance(c, w.higher_is_better);
-    }
+    for (const check& c : j.checks)
+        for (const check_weight& w : check_weights) {
+            if (c.name != w.name) continue;
+            if (w.counted && c.result == check::fail) ++j.fails;
+            if (w.counted && c.result == check::warn) ++j.warns;
+            j.badness += w.weight * distance(c, w.higher_is_better);
+        }
 }
 
 // The spectrum of a signal on the plan's grid, kept in the judged entry.
@@ -145,15 +157,26 @@ std::vector<std::string> reasons_for(const assessment& as) {
                        best.name.c_str(), best.checks.size() - best.fails - best.warns, best.checks.size(),
                        count_text(best.fails, "failure").c_str(), count_text(best.warns, "warning").c_str(),
                        count_text(rec.fails, "failure").c_str(), count_text(rec.warns, "warning").c_str()));
+    const judged& closest = as.candidates[as.closest];
     std::size_t tied = 0;
     for (const judged& j : as.candidates)
         if (&j != &best && j.fails == best.fails && j.warns == best.warns) ++tied;
-    if (tied > 0)
+    if (tied == 0)
+        out.push_back("No other candidate has as few failures and warnings.");
+    else if (&closest == &best)
         out.push_back(text("%zu other candidate%s %s as many failures and warnings; among them it lies closest to "
-                           "the ideal of every check (weighted distance %.3g; the velocity checks count double).",
+                           "the ideal of every check (weighted distance %.3g; the velocity checks count double), "
+                           "and none about as close is fixed by fewer numbers.",
                            tied, tied == 1 ? "" : "s", tied == 1 ? "has" : "have", best.badness));
     else
-        out.push_back("No other candidate has as few failures and warnings.");
+        out.push_back(text("%zu other candidate%s %s as many failures and warnings. %s lies closest to the ideal of "
+                           "every check (weighted distance %.3g), but %s is about as close (%.3g, within %g %% and "
+                           "%g) and is fixed by fewer numbers (%u against %u): when the checks cannot tell two "
+                           "corrections apart, the one with less freedom is less likely to have followed the record "
+                           "rather than its shift.",
+                           tied, tied == 1 ? "" : "s", tied == 1 ? "has" : "have", closest.name.c_str(),
+                           closest.badness, best.name.c_str(), best.badness, 100 * near_share, near_margin,
+                           best.freedom, closest.freedom));
     for (const judged& j : as.candidates)
         if (j.name == "run" && &j != &best)
             out.push_back(text("The run's own baseline has %s and %s (weighted distance %.3g).",
@@ -186,34 +209,53 @@ const char* verdict_name(check::verdict v) {
 std::vector<candidate> usual_fixes(std::span<const double> t, std::span<const double> a, const event_windows& w,
                                    unsigned knot_count) {
     std::vector<candidate> out;
+    const double duration = t.back() - t.front();
     // A fix this record does not allow is left out; the others stand.
-    const auto add = [&](std::string name, std::string what, auto make) {
+    const auto add = [&](std::string name, std::string what, unsigned freedom, auto make) {
         try {
-            out.push_back({std::move(name), std::move(what), make(), false});
+            out.push_back({std::move(name), std::move(what), make(), false, freedom});
         } catch (const assess_error&) {
         }
     };
-    add("mean", "the mean of the pre-event window removed", [&] { return pre_event_mean(t, a, w); });
-    add("detrend", "the least-squares straight line removed", [&] { return linear_detrend(t, a); });
+    // A high-pass at corner fc takes about 2 fc T numbers out of a record
+    // of duration T: the baseline it removes is that free.
+    const auto highpass_freedom = [&](double corner) {
+        return static_cast<unsigned>(std::max(1.0, std::ceil(2 * corner * duration)));
+    };
+    add("mean", "the mean of the pre-event window removed", 1, [&] { return pre_event_mean(t, a, w); });
+    add("detrend", "the least-squares straight line removed", 2, [&] { return linear_detrend(t, a); });
     for (double corner : {1.0, 2.0, 5.0, 10.0})
         add(text("highpass_%g", corner), text("zero-phase Butterworth high-pass at %g Hz", corner),
-            [&] { return highpass_baseline(t, a, corner); });
+            highpass_freedom(corner), [&] { return highpass_baseline(t, a, corner); });
     try {
         const double corner = choose_corner(t, w);
         add("highpass_record", text("zero-phase Butterworth high-pass at %.3g Hz, the corner the record suggests", corner),
-            [&] { return highpass_baseline(t, a, corner); });
+            highpass_freedom(corner), [&] { return highpass_baseline(t, a, corner); });
     } catch (const assess_error&) {
     }
+    // The derivative of a velocity polynomial of order k has k coefficients.
     for (unsigned order = 1; order <= 3; ++order)
         add(text("velocity_poly_%u", order),
-            text("derivative of a velocity polynomial of order %u fitted from the event on", order),
+            text("derivative of a velocity polynomial of order %u fitted from the event on", order), order,
             [&] { return velocity_polynomial(t, a, w, order); });
     for (unsigned order = 1; order <= 3; ++order)
         add(text("settled_poly_%u", order),
-            text("derivative of a velocity polynomial of order %u fitted after the shock", order),
+            text("derivative of a velocity polynomial of order %u fitted after the shock", order), order,
             [&] { return settled_velocity_polynomial(t, a, w, order); });
+    // A cubic spline of k intervals has k + 3 coefficients; its derivative k + 2.
+    for (bool settled : {true}) {
+        try {
+            const unsigned intervals = velocity_spline_intervals(t, w, settled);
+            add(settled ? "settled_spline" : "velocity_spline",
+                text("derivative of a cubic spline of %u intervals fitted to the velocity %s", intervals,
+                     settled ? "after the shock" : "from the event on"),
+                intervals + 2,
+                [&] { return settled ? settled_velocity_spline(t, a, w) : velocity_spline(t, a, w); });
+        } catch (const assess_error&) {
+        }
+    }
     add("piecewise", text("least-squares piecewise-linear baseline with %u knots, none inside the shock", knot_count),
-        [&] { return piecewise_linear(t, a, w, knot_count); });
+        knot_count, [&] { return piecewise_linear(t, a, w, knot_count); });
     return out;
 }
 
@@ -272,20 +314,35 @@ assessment assess(const spectrum_plan& plan, std::span<const double> t, std::spa
         j.name = std::move(c.name);
         j.what = std::move(c.what);
         j.searched = c.searched;
+        j.freedom = c.freedom;
         j.baseline = std::move(c.baseline);
         judge(j, plan, *work, t, a, w, opt, as.low, &as.record);
         as.candidates.push_back(std::move(j));
     }
 
     // Fewest failures, then fewest warnings, then closest to the checks'
-    // ideals; the first in the given order among equals.
+    // ideals; the first in the given order among equals. Then, among the
+    // candidates about as good (as many failures and warnings, and nearly
+    // as close), the one fixed by fewest numbers: a baseline with more
+    // freedom passes the checks more easily without being nearer the truth.
     const auto better = [](const judged& x, const judged& y) {
         if (x.fails != y.fails) return x.fails < y.fails;
         if (x.warns != y.warns) return x.warns < y.warns;
         return x.badness < y.badness;
     };
+    std::size_t closest = 0;
     for (std::size_t k = 1; k < as.candidates.size(); ++k)
-        if (better(as.candidates[k], as.candidates[as.recommended])) as.recommended = k;
+        if (better(as.candidates[k], as.candidates[closest])) closest = k;
+    as.closest = closest;
+    as.recommended = closest;
+    const judged& top = as.candidates[closest];
+    const double near = top.badness * (1 + near_share) + near_margin;
+    for (std::size_t k = 0; k < as.candidates.size(); ++k) {
+        const judged& c = as.candidates[k];
+        const judged& r = as.candidates[as.recommended];
+        if (c.fails != top.fails || c.warns != top.warns || !(c.badness <= near)) continue;
+        if (c.freedom < r.freedom || (c.freedom == r.freedom && c.badness < r.badness)) as.recommended = k;
+    }
     as.reasons = reasons_for(as);
     return as;
 }

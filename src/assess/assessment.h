@@ -26,12 +26,18 @@ struct assess_options {
 };
 
 // A correction to judge: a name (as --export takes it), what it is in
-// words, and its baseline, one value per sample.
+// words, its baseline, one value per sample, and how many numbers fix that
+// baseline (a mean 1, a straight line 2, a polynomial its coefficients, a
+// high-pass about twice its corner times the record's duration, a
+// piecewise-linear baseline its knots' values, a search its knots' times and
+// values): among candidates the checks find about as good, the
+// recommendation takes the one with fewest.
 struct candidate {
     std::string name;
     std::string what;
     std::vector<double> baseline;
     bool searched = false;  // one of the independent searches
+    unsigned freedom = 0;
 };
 
 // A candidate, or the record itself, with everything the checks found.
@@ -39,6 +45,7 @@ struct judged {
     std::string name;
     std::string what;
     bool searched = false;
+    unsigned freedom = 0;            // numbers that fix the baseline (see candidate)
     std::vector<double> baseline;    // empty for the record as it is
     std::vector<double> velocity;    // of the corrected record, a's unit times s
     std::vector<double> pos, neg;    // its spectrum; empty when the spectrum stopped
@@ -61,6 +68,7 @@ struct assessment {
     judged record;                   // the record as it is
     std::vector<judged> candidates;  // in the order given
     std::size_t recommended = 0;     // index into candidates
+    std::size_t closest = 0;         // the candidate closest to the checks' ideals (see assess)
     std::vector<std::string> reasons;  // why, in sentences
 };
 

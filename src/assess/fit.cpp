@@ -81,4 +81,115 @@ polynomial fit_polynomial(std::span<const double> x, std::span<const double> y, 
     return p;
 }
 
+namespace {
+
+// The interval of x (clamped to the spline's) and the four B-spline values
+// (or slopes, times step) there at the local coordinate u.
+struct spline_piece {
+    std::size_t first;  // index of the first of the four coefficients
+    double u;           // local coordinate in the interval; outside [0, 1] beyond the knots
+};
+
+spline_piece piece_of(const spline& s, double x) {
+    const std::size_t intervals = s.coefficients.size() - 3;
+    const double position = (x - s.start) / s.step;
+    const double floor = std::floor(position);
+    const std::size_t i = position <= 0 ? 0
+                          : floor >= static_cast<double>(intervals - 1) ? intervals - 1
+                                                                        : static_cast<std::size_t>(floor);
+    return {i, position - static_cast<double>(i)};
+}
+
+void basis(double u, double b[4]) {
+    const double v = 1 - u;
+    b[0] = v * v * v / 6;
+    b[1] = (3 * u * u * u - 6 * u * u + 4) / 6;
+    b[2] = (-3 * u * u * u + 3 * u * u + 3 * u + 1) / 6;
+    b[3] = u * u * u / 6;
+}
+
+void basis_slope(double u, double d[4]) {
+    const double v = 1 - u;
+    d[0] = -v * v / 2;
+    d[1] = (3 * u * u - 4 * u) / 2;
+    d[2] = (-3 * u * u + 2 * u + 1) / 2;
+    d[3] = u * u / 2;
+}
+
+}  // namespace
+
+double spline::value(double x) const {
+    const spline_piece p = piece_of(*this, x);
+    double b[4];
+    basis(p.u, b);
+    double sum = 0;
+    for (int k = 0; k < 4; ++k) sum += b[k] * coefficients[p.first + k];
+    return sum;
+}
+
+double spline::slope(double x) const {
+    const spline_piece p = piece_of(*this, x);
+    double d[4];
+    basis_slope(p.u, d);
+    double sum = 0;
+    for (int k = 0; k < 4; ++k) sum += d[k] * coefficients[p.first + k];
+    return sum / step;
+}
+
+spline fit_spline(std::span<const double> x, std::span<const double> y, unsigned intervals) {
+    if (y.size() != x.size())
+        throw assess_error(text("a fit was given %zu abscissae but %zu values", x.size(), y.size()));
+    if (intervals == 0) throw assess_error("a spline needs at least one interval");
+    const std::size_t cols = intervals + 3;
+    if (x.size() < cols)
+        throw assess_error(text("a spline of %u intervals needs at least %zu points; %zu were given", intervals, cols,
+                                x.size()));
+    spline s;
+    s.start = x.front();
+    s.step = (x.back() - x.front()) / intervals;
+    if (!(s.step > 0)) throw assess_error("a spline cannot be fitted: the points do not span an interval");
+    s.coefficients.assign(cols, 0.0);
+
+    // Normal equations: each point touches four neighbouring coefficients,
+    // so the matrix is banded (three off-diagonals); kept dense, it is small.
+    std::vector<double> m(cols * cols, 0.0), rhs(cols, 0.0);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const spline_piece p = piece_of(s, x[i]);
+        double b[4];
+        basis(p.u, b);
+        for (int r = 0; r < 4; ++r) {
+            rhs[p.first + r] += b[r] * y[i];
+            for (int c = 0; c < 4; ++c) m[(p.first + r) * cols + p.first + c] += b[r] * b[c];
+        }
+    }
+
+    // Cholesky factor L L^T, then the two substitutions.
+    for (std::size_t j = 0; j < cols; ++j) {
+        double d = m[j * cols + j];
+        for (std::size_t k = 0; k < j; ++k) d -= m[j * cols + k] * m[j * cols + k];
+        if (!(d > 1e-12 * m[j * cols + j]) || !(m[j * cols + j] > 0))
+            throw assess_error(text("a spline of %u intervals cannot be fitted: an interval holds too few points",
+                                    intervals));
+        const double root = std::sqrt(d);
+        m[j * cols + j] = root;
+        for (std::size_t i = j + 1; i < cols; ++i) {
+            double e = m[i * cols + j];
+            for (std::size_t k = 0; k < j; ++k) e -= m[i * cols + k] * m[j * cols + k];
+            m[i * cols + j] = e / root;
+        }
+    }
+    std::vector<double>& c = s.coefficients;
+    for (std::size_t i = 0; i < cols; ++i) {
+        double e = rhs[i];
+        for (std::size_t k = 0; k < i; ++k) e -= m[i * cols + k] * c[k];
+        c[i] = e / m[i * cols + i];
+    }
+    for (std::size_t i = cols; i-- > 0;) {
+        double e = c[i];
+        for (std::size_t k = i + 1; k < cols; ++k) e -= m[k * cols + i] * c[k];
+        c[i] = e / m[i * cols + i];
+    }
+    return s;
+}
+
 }  // namespace basetrim::assess

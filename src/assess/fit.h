@@ -24,4 +24,24 @@ struct polynomial {
 // x for the order.
 polynomial fit_polynomial(std::span<const double> x, std::span<const double> y, unsigned order);
 
+// A cubic spline on uniform knots, as uniform cubic B-splines: the knots
+// start, start + step, ..., start + intervals * step; coefficients[j]
+// multiplies the B-spline that starts at start + (j - 3) * step. Outside the
+// knots it continues the polynomial of the nearest interval.
+struct spline {
+    double start = 0;
+    double step = 1;
+    std::vector<double> coefficients;  // intervals + 3 of them
+
+    double value(double x) const;
+    // Its derivative with respect to x at x.
+    double slope(double x) const;
+};
+
+// Least-squares cubic spline with `intervals` equal intervals from x's first
+// to its last value through the points (x, y), x rising. Throws
+// assess_error when the sizes differ, intervals is 0, or an interval holds
+// too few points to fix the spline.
+spline fit_spline(std::span<const double> x, std::span<const double> y, unsigned intervals);
+
 }  // namespace basetrim::assess

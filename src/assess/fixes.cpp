@@ -46,36 +46,89 @@ double choose_corner(std::span<const double> t, const event_windows& w) {
 
 namespace {
 
-// The derivative of the least-squares polynomial through the velocity from
-// sample `from` on, as the baseline from the event on; the pre-event level
-// before it.
+// The derivative of a least-squares fit to the velocity from sample `from`
+// on, as the baseline from the event on; the pre-event level before it.
+// `fit` takes the velocity's times and values from `from` on and returns
+// the fitted curve's slope at any time.
+template <typename fitter>
 std::vector<double> velocity_fit(std::span<const double> t, std::span<const double> a, const event_windows& w,
-                                 unsigned order, std::size_t from, const char* from_what) {
+                                 std::size_t from, std::size_t fewest, const char* from_what, const char* fit_what,
+                                 fitter fit) {
     check_record(t, a);
     check_windows(w, a.size());
-    if (order < 1 || order > 3)
-        throw assess_error(text("the velocity polynomial's order is %u; it must be 1, 2 or 3", order));
     const std::vector<double> v = velocity(t, a);
     const std::size_t n = a.size();
-    if (from > n || n - from < order + 2)
-        throw assess_error(text("%zu samples after %s are too few for a velocity polynomial of order %u",
-                                from > n ? std::size_t{0} : n - from, from_what, order));
-    const polynomial p = fit_polynomial(t.subspan(from), std::span<const double>(v).subspan(from), order);
+    if (from > n || n - from < fewest)
+        throw assess_error(text("%zu samples after %s are too few for %s", from > n ? std::size_t{0} : n - from,
+                                from_what, fit_what));
+    const auto slope = fit(t.subspan(from), std::span<const double>(v).subspan(from));
     std::vector<double> b(n, w.pre_level);
-    for (std::size_t i = w.event; i < n; ++i) b[i] = p.slope(t[i]);
+    // Before the event the record holds only the shift (and noise): its
+    // least-squares line there, when the window holds enough samples to fit
+    // one, so a shift that already drifts before the event is followed.
+    if (w.event >= min_line_samples) {
+        const polynomial line = fit_polynomial(t.first(w.event), a.first(w.event), 1);
+        for (std::size_t i = 0; i < w.event; ++i) b[i] = line.value(t[i]);
+    }
+    for (std::size_t i = w.event; i < n; ++i) b[i] = slope(t[i]);
     return b;
+}
+
+std::vector<double> polynomial_fit(std::span<const double> t, std::span<const double> a, const event_windows& w,
+                                   unsigned order, std::size_t from, const char* from_what) {
+    if (order < 1 || order > 3)
+        throw assess_error(text("the velocity polynomial's order is %u; it must be 1, 2 or 3", order));
+    return velocity_fit(t, a, w, from, order + 2, from_what,
+                        text("a velocity polynomial of order %u", order).c_str(),
+                        [order](std::span<const double> x, std::span<const double> y) {
+                            const polynomial p = fit_polynomial(x, y, order);
+                            return [p](double at) { return p.slope(at); };
+                        });
+}
+
+// Intervals of a velocity spline over `span` seconds: knots spline_spacing
+// apart, at least one interval.
+unsigned spline_intervals(double span) {
+    return static_cast<unsigned>(std::clamp(std::round(span / spline_spacing), 1.0, double(max_spline_intervals)));
+}
+
+std::vector<double> spline_fit(std::span<const double> t, std::span<const double> a, const event_windows& w,
+                               std::size_t from, const char* from_what) {
+    check_record(t, a);
+    check_windows(w, a.size());
+    const unsigned intervals = spline_intervals(t.back() - t[std::min(from, t.size() - 1)]);
+    return velocity_fit(t, a, w, from, 4 * (intervals + 3), from_what,
+                        text("a velocity spline of %u intervals", intervals).c_str(),
+                        [intervals](std::span<const double> x, std::span<const double> y) {
+                            const spline s = fit_spline(x, y, intervals);
+                            return [s](double at) { return s.slope(at); };
+                        });
 }
 
 }  // namespace
 
 std::vector<double> velocity_polynomial(std::span<const double> t, std::span<const double> a,
                                         const event_windows& w, unsigned order) {
-    return velocity_fit(t, a, w, order, w.event, "the event");
+    return polynomial_fit(t, a, w, order, w.event, "the event");
 }
 
 std::vector<double> settled_velocity_polynomial(std::span<const double> t, std::span<const double> a,
                                                 const event_windows& w, unsigned order) {
-    return velocity_fit(t, a, w, order, w.shock_end, "the end of the shock");
+    return polynomial_fit(t, a, w, order, w.shock_end, "the end of the shock");
+}
+
+std::vector<double> velocity_spline(std::span<const double> t, std::span<const double> a, const event_windows& w) {
+    return spline_fit(t, a, w, w.event, "the event");
+}
+
+std::vector<double> settled_velocity_spline(std::span<const double> t, std::span<const double> a,
+                                            const event_windows& w) {
+    return spline_fit(t, a, w, w.shock_end, "the end of the shock");
+}
+
+unsigned velocity_spline_intervals(std::span<const double> t, const event_windows& w, bool settled) {
+    check_windows(w, t.size());
+    return spline_intervals(t.back() - t[std::min(settled ? w.shock_end : w.event, t.size() - 1)]);
 }
 
 std::vector<double> baseline_knots(std::span<const double> t, const event_windows& w, unsigned knot_count) {

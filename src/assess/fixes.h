@@ -56,6 +56,20 @@ std::vector<double> velocity_polynomial(std::span<const double> t, std::span<con
 std::vector<double> settled_velocity_polynomial(std::span<const double> t, std::span<const double> a,
                                                 const event_windows& w, unsigned order);
 
+// As velocity_polynomial and settled_velocity_polynomial, but the velocity
+// is fitted by a least-squares cubic spline with knots about
+// spline_spacing apart (from the event, or from the end of the shock, to the
+// record's end), so a shift that changes within the record (a recovery, a
+// wander) is followed; before the end of the shock the settled one
+// continues its first piece. Throws assess_error when the samples are too
+// few for its intervals.
+std::vector<double> velocity_spline(std::span<const double> t, std::span<const double> a, const event_windows& w);
+std::vector<double> settled_velocity_spline(std::span<const double> t, std::span<const double> a,
+                                            const event_windows& w);
+
+// The intervals of those splines on this record.
+unsigned velocity_spline_intervals(std::span<const double> t, const event_windows& w, bool settled);
+
 // The knot times of the piecewise-linear baseline: knot_count knots spread
 // evenly over the record's time outside the shock window (the shock's span
 // [t(event), t(shock_end)] is skipped), the first and last sample among

@@ -64,7 +64,9 @@ check check_agreement(const spectrum_arrays& s, band low) {
     for (std::size_t i = first; i < last; ++i)
         value = std::max(value, std::abs(decibels(std::abs(s.pos[i]), s.fn[i]) - decibels(std::abs(s.neg[i]), s.fn[i])));
     return {"positive/negative agreement", value, agreement_pass, at_most(value, agreement_pass, agreement_warn), "dB",
-            text("largest difference of the positive and negative spectra from %g Hz to %g Hz; warn up to %g dB",
+            text("largest difference of the positive and negative spectra from %g Hz to %g Hz; warn up to %g dB. "
+                 "Weighed lightly and not counted among failures and warnings: a shock's own spectra may differ "
+                 "there, and agreement is what the search itself aims at",
                  low.f1, low.f2, agreement_warn)};
 }
 

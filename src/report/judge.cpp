@@ -1,5 +1,6 @@
 #include "report/judge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -46,6 +47,9 @@ void checks_json(std::string& out, const assess::judged& c, double vscale) {
            ",\"warns\":" + std::to_string(c.warns);
 }
 
+// A searched baseline is fixed by its knots' times and values.
+unsigned search_freedom(size_t knots) { return static_cast<unsigned>(2 * knots); }
+
 // The independent searches: the run's search under arbitrary integers far
 // from the run's own and from each other, and the median of their
 // baselines. They need the run's answers and its reference line.
@@ -78,15 +82,20 @@ void add_searches(judgement& j, const report_request& req, const time_history& t
             continue;
         }
         cands.push_back({"search_" + std::to_string(k + 1),
-                         "the run's search with the arbitrary integer " + std::to_string(m.seed), m.baseline, true});
+                         "the run's search with the arbitrary integer " + std::to_string(m.seed), m.baseline, true,
+                         search_freedom(m.knot_t.size())});
         found.push_back(cands.size() - 1);
     }
     if (found.size() >= 2) {
         std::vector<const std::vector<double>*> baselines;
-        for (size_t k : found) baselines.push_back(&cands[k].baseline);
+        unsigned freedom = 0;
+        for (size_t k : found) {
+            baselines.push_back(&cands[k].baseline);
+            freedom = std::max(freedom, cands[k].freedom);
+        }
         std::vector<double> median = assess::median_baseline(baselines);
         cands.push_back({"search_median", "the median of the independent searches' baselines, sample by sample",
-                         std::move(median), true});
+                         std::move(median), true, freedom});
     }
     j.ensemble_note = std::to_string(found.size()) + " independent searches with " + std::to_string(ans.ntrials) +
                       " trials each, arbitrary integers far apart so that no two share a trial (neighbouring "
@@ -137,7 +146,7 @@ judgement judge_run(const report_request& req, const time_history& th, const std
         assess::check_record(t, a);
         const assess::event_windows w = assess::windows_for(t, a, opt);
         std::vector<assess::candidate> cands;
-        cands.push_back({"run", "the run's own baseline (output file 1)", baseline, false});
+        cands.push_back({"run", "the run's own baseline (output file 1)", baseline, false, search_freedom(knot_count)});
         for (assess::candidate& c : assess::usual_fixes(t, a, w, static_cast<unsigned>(std::max<size_t>(knot_count, 2))))
             cands.push_back(std::move(c));
         add_searches(j, req, th, own ? nullptr : plan, cands);

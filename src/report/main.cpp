@@ -1,5 +1,7 @@
 // basetrim-report: the report page of a run of basetrim.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "report/failure.h"
 #include "report/gather.h"
@@ -16,6 +18,10 @@ int main(int argc, char** argv) {
         const command_line cl = parse_command_line(argc, argv);
         if (cl.help) {
             std::fputs(cl.help_text.c_str(), stdout);
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                std::fprintf(stderr, "basetrim-report: cannot write to standard output: %s\n", std::strerror(errno));
+                return 1;
+            }
             return 0;
         }
         // No output over a file of the run, nor two outputs in one file;

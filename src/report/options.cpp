@@ -26,6 +26,10 @@ command_line parse_command_line(int argc, const char* const* argv) {
                  "--corrected, --srs, --coef, --first and --second.\n",
                  "basetrim-report"};
     app.set_help_flag("-h,--help", "Print this help and exit");
+    app.set_version_flag("--version",
+                         "basetrim-report " BASETRIM_VERSION "\n"
+                         "Writes the HTML page of a run of basetrim. Manual: man basetrim-report",
+                         "Print the version and exit");
     auto* ans_opt = app.add_option("-a,--answers", answers_name,
                                    "Answers file of the run: the tokens piped into basetrim, in the order of its prompts")
                         ->type_name("FILE");
@@ -79,6 +83,10 @@ command_line parse_command_line(int argc, const char* const* argv) {
     } catch (const CLI::CallForHelp&) {
         cl.help = true;
         cl.help_text = app.help();
+        return cl;
+    } catch (const CLI::CallForVersion& e) {
+        cl.help = true;
+        cl.help_text = std::string(e.what()) + "\n";
         return cl;
     } catch (const CLI::ParseError& e) {
         throw report_error(std::string(e.what()) + " (see --help)");

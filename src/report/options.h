@@ -8,7 +8,7 @@
 namespace basetrim::report {
 
 struct command_line {
-    bool help = false;       // --help was given; the text is in help_text
+    bool help = false;       // --help or --version was given; print help_text and exit
     std::string help_text;
     report_request req;
 };

@@ -124,6 +124,58 @@ INSTANTIATE_TEST_SUITE_P(shifts, assess_recommendation,
                                            plain_case{"ramp_throughout", shift_kind::ramp, 1.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// When the checks cannot tell two corrections apart, the one fixed by fewer
+// numbers is recommended, and the reasons say so; a simpler one that the
+// checks find plainly worse is not.
+TEST(assess_recommendation_rule, takes_the_simplest_of_corrections_the_checks_cannot_tell_apart) {
+    const shifted r = ring_with(shift_kind::ramp, 1.0);
+    const auto plan = plan_for(r.t);
+    const event_windows w = windows_for(r.t, r.a, {});
+    std::vector<double> half = r.shift;
+    for (double& x : half) x *= 0.5;
+    const assessment tied = assess::assess(*plan, r.t, r.a, w, {},
+                                           {{"free", "the truth, held by many numbers", r.shift, false, 50},
+                                            {"half", "half the truth, held by one", half, false, 1},
+                                            {"simple", "the truth, held by two numbers", r.shift, false, 2}});
+    EXPECT_EQ("free", tied.candidates[tied.closest].name);
+    EXPECT_EQ("simple", tied.candidates[tied.recommended].name);
+    bool said = false;
+    for (const std::string& reason : tied.reasons) said |= reason.find("fixed by fewer numbers (2 against 50)") != std::string::npos;
+    EXPECT_TRUE(said);
+
+    const assessment apart = assess::assess(*plan, r.t, r.a, w, {},
+                                            {{"free", "the truth", r.shift, false, 50},
+                                             {"half", "half the truth", half, false, 1}});
+    EXPECT_EQ("free", apart.candidates[apart.recommended].name);
+}
+
+// The low-band agreement is shown with its verdict but not counted among
+// the failures and warnings: a shock's own spectra may differ at low
+// frequencies, and agreement is what the search aims at. The true step
+// under a half-sine, whose residual spectrum has a notch where its primary
+// one has none: its failures are those of the other checks.
+TEST(assess_recommendation_rule, does_not_count_the_low_band_agreement) {
+    const std::vector<double> t = times(8192);
+    std::vector<double> a = drop(t), shift(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) a[i] += shift[i] = t[i] < drop_start ? 0 : 0.3;
+    const auto plan = plan_for(t);
+    const event_windows w = windows_for(t, a, {});
+    assess_options opt;
+    opt.band_f1 = 300;
+    opt.band_f2 = 450;
+    const assessment as = assess::assess(*plan, t, a, w, opt, {{"truth", "the true shift", shift, false, 2}});
+    const judged& truth = as.candidates.front();
+    int counted = 0;
+    bool agreement_failed = false;
+    for (const assess::check& c : truth.checks) {
+        const bool agreement = std::string(assess::check_id(c.name)) == "low_band_agreement";
+        if (agreement) agreement_failed = c.result == assess::check::fail;
+        else counted += c.result == assess::check::fail;
+    }
+    ASSERT_TRUE(agreement_failed) << "the fixture should split its low band";
+    EXPECT_EQ(counted, truth.fails);
+}
+
 TEST(assess_median_baseline, takes_the_middle_value_at_every_sample) {
     const std::vector<double> a = {1, 5, 3}, b = {2, 4, 9}, c = {3, 6, 0}, d = {10, 0, 1};
     EXPECT_EQ((std::vector<double>{2, 5, 3}), median_baseline({&a, &b, &c}));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "assess/fit.h"
 #include "assess/fixes.h"
 #include "assess/windows.h"
 #include "error_of.h"
@@ -58,6 +59,87 @@ TEST_P(velocity_polynomial_orders, recover_an_offset_and_a_step_at_the_event) {
 }
 
 INSTANTIATE_TEST_SUITE_P(assess, velocity_polynomial_orders, ::testing::Values(1u, 2u, 3u));
+
+// A step at the event with an exponential recovery (a time constant of
+// 0.1 s) under the drop: the settled spline follows the recovery, which no
+// settled polynomial of order up to 3 does as well.
+TEST(assess_settled_velocity_spline, recovers_an_offset_a_step_and_a_recovering_step) {
+    const std::vector<double> t = times(8192);
+    const std::vector<double> offset(t.size(), 2.5);
+    EXPECT_LT(largest_difference(settled_velocity_spline(t, offset, windows_at(t, offset, drop_start)), offset), 1e-9);
+    std::vector<double> a = drop(t), shift = step(t);
+    for (std::size_t i = 0; i < t.size(); ++i) a[i] += shift[i];
+    EXPECT_LT(largest_difference(settled_velocity_spline(t, a, windows_at(t, a, drop_start)), shift), 1e-9);
+
+    a = drop(t);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        shift[i] = t[i] < drop_start ? 0 : 1.5 * std::exp(-(t[i] - drop_start) / 0.1);
+        a[i] += shift[i];
+    }
+    const event_windows w = windows_at(t, a, drop_start);
+    const double spline_error = largest_difference(settled_velocity_spline(t, a, w), shift, w.shock_end);
+    EXPECT_LT(spline_error, 0.02 * 1.5);
+    EXPECT_GT(largest_difference(settled_velocity_polynomial(t, a, w, 3), shift, w.shock_end), 3 * spline_error);
+}
+
+// A shift that drifts before the event too: the velocity fits follow it
+// there by their pre-event line, not only after the event.
+TEST(assess_velocity_fits, recover_a_ramp_that_starts_before_the_event) {
+    const std::vector<double> t = times(8192);
+    std::vector<double> ramp(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) ramp[i] = 0.4 - 1.3 * t[i];
+    std::vector<double> a = drop(t);
+    for (std::size_t i = 0; i < t.size(); ++i) a[i] += ramp[i];
+    const event_windows w = windows_at(t, a, drop_start);
+    // Orders 2 and 3 hold a straight line's derivative; order 1 only a constant.
+    for (unsigned order : {2u, 3u}) {
+        EXPECT_LT(largest_difference(settled_velocity_polynomial(t, a, w, order), ramp), 1e-9) << order;
+        EXPECT_LT(largest_difference(settled_velocity_polynomial(t, a, w, order), ramp, 0, w.event), 1e-12) << order;
+    }
+    EXPECT_LT(largest_difference(settled_velocity_spline(t, a, w), ramp), 1e-9);
+}
+
+// Least-squares splines of every interval count are exact on a cubic, and
+// their slopes on its derivative, also beyond the knots; two knots apart
+// the fit follows what a single cubic cannot.
+TEST(assess_fit_spline, is_exact_on_a_cubic_and_follows_a_bend) {
+    const std::vector<double> x = times(2000, 1000);
+    const auto cubic = [](double v) { return 0.5 - 2 * v + 3 * v * v - 1.25 * v * v * v; };
+    const auto cubic_slope = [](double v) { return -2 + 6 * v - 3.75 * v * v; };
+    std::vector<double> y(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) y[i] = cubic(x[i]);
+    for (unsigned intervals : {1u, 2u, 7u, 40u}) {
+        const spline s = fit_spline(x, y, intervals);
+        ASSERT_EQ(intervals + 3, s.coefficients.size());
+        for (double at : {-0.1, 0.0, 0.3337, 1.0, 1.999, 2.2}) {
+            EXPECT_NEAR(cubic(at), s.value(at), 1e-10) << intervals << " at " << at;
+            EXPECT_NEAR(cubic_slope(at), s.slope(at), 1e-9) << intervals << " at " << at;
+        }
+    }
+    // An exponential recovery with a time constant of a tenth of the span.
+    for (std::size_t i = 0; i < x.size(); ++i) y[i] = std::exp(-x[i] / 0.2);
+    double single = 0, several = 0;
+    const spline one = fit_spline(x, y, 1), many = fit_spline(x, y, 20);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        single = std::max(single, std::abs(one.value(x[i]) - y[i]));
+        several = std::max(several, std::abs(many.value(x[i]) - y[i]));
+    }
+    EXPECT_GT(single, 0.03);
+    EXPECT_LT(several, 1e-4);
+}
+
+TEST(assess_fit_spline, refuses_what_cannot_fix_it) {
+    const std::vector<double> x = times(10, 1000), y(10, 1.0);
+    EXPECT_EQ(error_of([&] { fit_spline(x, y, 0); }), "a spline needs at least one interval");
+    EXPECT_EQ(error_of([&] { fit_spline(x, y, 8); }), "a spline of 8 intervals needs at least 11 points; 10 were given");
+    EXPECT_EQ(error_of([&] { fit_spline(x, std::vector<double>(9, 1.0), 2); }),
+              "a fit was given 10 abscissae but 9 values");
+    // Enough points, but all in the first interval of four.
+    std::vector<double> bunched = times(10, 1000);
+    bunched.back() = 1.0;
+    EXPECT_EQ(error_of([&] { fit_spline(bunched, y, 4); }),
+              "a spline of 4 intervals cannot be fitted: an interval holds too few points");
+}
 
 TEST(assess_linear_detrend, does_not_recover_a_step) {
     const std::vector<double> t = times(8192);

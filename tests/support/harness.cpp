@@ -51,8 +51,11 @@ void write_file(const std::string& path, const std::string& text) {
 bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
 
 run_result run_program(const std::string& dir, const std::string& answers, const std::vector<std::string>& env,
-                       const std::string& exe) {
+                       const std::string& exe, const std::vector<std::string>& args) {
     std::string program = exe.empty() ? std::string(BASETRIM_EXE) : exe;
+    std::vector<char*> argv{program.data()};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     std::string in_path = dir + "/.answers", out_path = dir + "/.stdout", err_path = dir + "/.stderr";
     write_file(in_path, answers);
     pid_t pid = fork();
@@ -67,7 +70,7 @@ run_result run_program(const std::string& dir, const std::string& answers, const
         dup2(out, 1);
         dup2(err, 2);
         for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     int wstatus = 0;

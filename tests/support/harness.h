@@ -31,9 +31,11 @@ struct run_result {
 };
 
 // Runs the program in `dir` with `answers` on standard input. `env` holds
-// extra NAME=VALUE settings.
+// extra NAME=VALUE settings, `args` the command-line arguments after the
+// program's name.
 run_result run_program(const std::string& dir, const std::string& answers,
-                       const std::vector<std::string>& env = {}, const std::string& exe = "");
+                       const std::vector<std::string>& env = {}, const std::string& exe = "",
+                       const std::vector<std::string>& args = {});
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
