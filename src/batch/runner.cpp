@@ -195,7 +195,7 @@ int run_batch(const batch_setup& setup, const std::vector<record_work>& work) {
         std::fprintf(stderr,
                      "basetrim-batch: interrupted by %s: the runs going were stopped and their folders removed; %zu "
                      "channels finished are kept, a rerun does the rest\n",
-                     strsignal(caught_signal), finished);
+                     caught_signal == SIGINT ? "SIGINT" : caught_signal == SIGTERM ? "SIGTERM" : "SIGHUP", finished);
         return 1;
     }
     if (!setup.opt.no_index) {

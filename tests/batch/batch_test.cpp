@@ -168,7 +168,7 @@ TEST(batch_resume, sigint_midway_leaves_only_complete_folders_and_a_rerun_does_t
             std::vector<char*> argv;
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            if (!freopen("/dev/null", "w", stdout)) _exit(127);
+            if (!freopen("/dev/null", "w", stdout) || !freopen("err.txt", "w", stderr)) _exit(127);
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -183,6 +183,9 @@ TEST(batch_resume, sigint_midway_leaves_only_complete_folders_and_a_rerun_does_t
         waitpid(pid, &wstatus, 0);
         ASSERT_TRUE(WIFEXITED(wstatus));
         EXPECT_EQ(1, WEXITSTATUS(wstatus));
+        const std::string err = read_file(d.file("err.txt"));
+        EXPECT_EQ(1u, split_lines(err).size()) << err;
+        EXPECT_EQ(0u, err.find("basetrim-batch: interrupted by SIGINT: the runs going were stopped")) << err;
         EXPECT_TRUE(leftovers(d.file("out")).empty()) << leftovers(d.file("out"))[0];
         EXPECT_FALSE(file_exists(d.file("out/index.html")));
         std::vector<std::string> done;
