@@ -82,6 +82,26 @@ TEST(batch_run, every_channel_gets_a_complete_folder_a_row_and_a_link) {
     EXPECT_EQ(std::string::npos, html.find("http")) << "the page loads nothing from the network";
 }
 
+TEST(batch_run, on_a_terminal_a_progress_line_counts_the_channels_and_is_erased_at_the_end) {
+    if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script(1) is not installed";
+    temp_dir d("batch");
+    write_fixture(d.path(), true);
+    setenv("BASETRIM", BASETRIM_EXE, 1);
+    setenv("BASETRIM_REPORT", BASETRIM_REPORT_EXE, 1);
+    // script gives the batch a terminal; its log holds what was shown.
+    const auto r = report_test::run_command(
+        {"/usr/bin/script", "-qec",
+         batch_exe() + " --answers answers.template --out out --ensemble 0 -j 1 recs", d.file("tty.log")},
+        d.path());
+    const std::string shown = read_file(d.file("tty.log"));
+    EXPECT_NE(std::string::npos, shown.find("\r\033[Kbasetrim-batch: 4 of 6 channels done, 1 failed, about ")) << shown;
+    EXPECT_NE(std::string::npos, shown.find("basetrim-batch: 6 of 6 channels done, 1 failed\r\033[K")) << shown;
+    const size_t last = shown.rfind("basetrim-batch: 5 of 6 channels succeeded");
+    ASSERT_NE(std::string::npos, last) << shown;
+    EXPECT_EQ(std::string::npos, shown.find("channels done", last)) << "the progress line is erased before the end";
+    (void)r;
+}
+
 TEST(batch_run, a_failing_channel_is_reported_in_its_row_and_the_others_succeed) {
     temp_dir d("batch");
     write_fixture(d.path(), true);
