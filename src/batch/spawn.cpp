@@ -72,7 +72,7 @@ std::string find_program(const std::string& name, const char* env) {
     return found;
 }
 
-child_result run_child(const child_spec& spec) {
+child_result run_child(const child_command& command) {
     child_result r;
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e)
@@ -81,8 +81,8 @@ child_result run_child(const child_spec& spec) {
     std::vector<char*> envp;
     for (std::string& s : env_strings) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::vector<std::string> arg_strings{spec.program};
-    arg_strings.insert(arg_strings.end(), spec.args.begin(), spec.args.end());
+    std::vector<std::string> arg_strings{command.program};
+    arg_strings.insert(arg_strings.end(), command.args.begin(), command.args.end());
     std::vector<char*> argv;
     for (std::string& s : arg_strings) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -91,10 +91,10 @@ child_result run_child(const child_spec& spec) {
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&fa);
     posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_addchdir_np(&fa, spec.cwd.c_str());
-    posix_spawn_file_actions_addopen(&fa, 0, spec.in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, spec.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    posix_spawn_file_actions_addopen(&fa, 2, spec.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    posix_spawn_file_actions_addchdir_np(&fa, command.cwd.c_str());
+    posix_spawn_file_actions_addopen(&fa, 0, command.in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, command.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    posix_spawn_file_actions_addopen(&fa, 2, command.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     // The child starts with no signal blocked and the usual dispositions,
     // whatever the batch's threads block or ignore.
     sigset_t none, defaults;
@@ -112,14 +112,14 @@ child_result run_child(const child_spec& spec) {
         if (stopping) {
             rc = -1;
         } else {
-            rc = posix_spawn(&pid, spec.program.c_str(), &fa, &attr, argv.data(), envp.data());
+            rc = posix_spawn(&pid, command.program.c_str(), &fa, &attr, argv.data(), envp.data());
             if (rc == 0) running.insert(pid);
         }
     }
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
-        r.error = rc < 0 ? "interrupted" : spec.program + ": cannot start (" + std::strerror(rc) + ")";
+        r.error = rc < 0 ? "interrupted" : command.program + ": cannot start (" + std::strerror(rc) + ")";
         return r;
     }
     r.started = true;

@@ -15,7 +15,7 @@ struct child_result {
     std::string error;
 };
 
-struct child_spec {
+struct child_command {
     std::string program;          // absolute path
     std::vector<std::string> args;  // after the program's name
     std::string cwd;
@@ -24,7 +24,7 @@ struct child_spec {
 
 // Starts the program with OMP_NUM_THREADS=1 and waits for it. Returns
 // started = false without starting it once stop_children() has been called.
-child_result run_child(const child_spec& spec);
+child_result run_child(const child_command& command);
 
 // Stops every running child with SIGTERM and every later run_child. Safe to
 // call from any thread (not from a signal handler).
