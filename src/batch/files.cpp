@@ -11,6 +11,7 @@
 #include <string>
 
 #include "batch/error.h"
+#include "core/replace_file.h"
 
 namespace basetrim::batch {
 
@@ -26,32 +27,8 @@ std::string file_safe(std::string_view name) {
 }
 
 void write_file_replacing(const std::string& path, std::string_view bytes) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = dir + "." + base + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) throw batch_error(path + ": cannot write (" + std::strerror(errno) + ")");
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int e = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            throw batch_error(path + ": cannot write (" + std::strerror(e) + ")");
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        throw batch_error(path + ": cannot write (" + std::strerror(e) + ")");
-    }
+    const replace_result r = replace_file(path, bytes, false);
+    if (!r.ok()) throw batch_error(path + ": cannot write (" + std::strerror(r.error) + ")");
 }
 
 std::string read_whole_file(const std::string& path, size_t limit) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <random>
 
+#include "core/replace_file.h"
 #include "core/text_in.h"
 #include "input/channel_readers.h"
 #include "input/header.h"
@@ -283,29 +284,6 @@ std::string one_line(std::string_view s) {
     return out;
 }
 
-int write_all(int fd, std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) return errno;
-        if (w == 0) return ENOSPC;
-        done += static_cast<size_t>(w);
-    }
-    return 0;
-}
-
-// A new file beside `path`, removed unless renamed into place.
-struct temporary {
-    std::string path;
-    int fd = -1;
-    bool kept = false;
-    ~temporary() {
-        if (fd >= 0) ::close(fd);
-        if (!kept && !path.empty()) ::unlink(path.c_str());
-    }
-};
-
 }  // namespace
 
 void write_two_column(const channel_data& channel, const std::string& path) {
@@ -317,46 +295,19 @@ void write_two_column(const channel_data& channel, const std::string& path) {
         if (!std::isfinite(channel.time[i]) || !std::isfinite(channel.value[i]))
             fail(path, "cannot write sample " + std::to_string(i + 1) + ": its time or value is not finite");
 
-    const std::filesystem::path target(path);
-    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-    temporary tmp;
-    std::random_device seed;
-    std::mt19937_64 draw((static_cast<uint64_t>(seed()) << 32) ^ static_cast<uint64_t>(::getpid()));
-    for (int attempt = 0; attempt < 100 && tmp.fd < 0; ++attempt) {
-        char suffix[20];
-        std::snprintf(suffix, sizeof suffix, "%08llx", static_cast<unsigned long long>(draw() & 0xFFFFFFFFull));
-        const std::string name = folder + "/." + target.filename().string() + "." + suffix;
-        // open applies the umask to 0666, as for any new file.
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0) {
-            tmp.path = name;
-            tmp.fd = fd;
-        } else if (errno != EEXIST) {
-            fail(path, std::string("cannot be written (") + std::strerror(errno) + ")");
-        }
-    }
-    if (tmp.fd < 0) fail(path, "cannot be written (no free temporary name beside it)");
-
     std::string buf;
     buf += "Channel: " + one_line(channel.name.empty() ? "(unnamed)" : channel.name) + "\n";
     buf += "File: " + one_line(channel.file) + "\n";
     buf += "Unit: " + one_line(channel.unit.empty() ? "unknown" : channel.unit) + "\n";
-    int err = 0;
+    buf.reserve(buf.size() + 48 * channel.value.size());
     char line[64];
-    for (size_t i = 0; i < channel.value.size() && err == 0; ++i) {
+    for (size_t i = 0; i < channel.value.size(); ++i) {
         const int len = std::snprintf(line, sizeof line, "%.17g %.17g\n", channel.time[i], channel.value[i]);
         buf.append(line, static_cast<size_t>(len));
-        if (buf.size() >= (size_t{1} << 20)) {
-            err = write_all(tmp.fd, buf);
-            buf.clear();
-        }
     }
-    if (err == 0) err = write_all(tmp.fd, buf);
-    if (err == 0 && ::close(tmp.fd) != 0) err = errno;
-    tmp.fd = -1;
-    if (err == 0 && ::rename(tmp.path.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) fail(path, std::string("cannot be written (") + std::strerror(err) + ")");
-    tmp.kept = true;
+    // Not flushed to disk: a record is made again from its source.
+    const replace_result r = replace_file(path, buf, false);
+    if (!r.ok()) fail(path, std::string("cannot be written (") + std::strerror(r.error) + ")");
 }
 
 }  // namespace basetrim

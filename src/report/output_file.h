@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/replace_file.h"
 #include "report/request.h"
 
 namespace basetrim::report {
@@ -22,16 +23,9 @@ void refuse_output_over_input(const std::string& output, const report_request& r
 // are one file.
 void refuse_shared_outputs(const report_request& req);
 
-// write(2), or a stand-in that fails like a full disk in the tests.
-using write_call = ssize_t (*)(int fd, const void* data, size_t size);
-
-// Writes `bytes` as the file `name` (the file a symbolic link leads to): first
-// to a new file beside it, renamed over `name` once completely written,
-// flushed to disk and closed, so that a failure leaves an earlier file as it
-// was and no new file behind. The file keeps the permissions of the one it
-// replaces; a new one gets those fopen would give it. A device or a pipe is
-// written directly. Throws report_error "NAME: cannot write the report
-// (REASON)".
+// Writes `bytes` as the file `name`, whole or not at all (see
+// basetrim::replace_file). Throws report_error "NAME: cannot write the
+// report (REASON)", adding that an earlier page is left as it was.
 void replace_file(const std::string& name, std::string_view bytes, write_call write_fn = ::write);
 
 }  // namespace basetrim::report

@@ -170,7 +170,7 @@ ssize_t writes_nothing(int, const void*, size_t) { return 0; }
 
 struct failed_write {
     const char* what;
-    write_call write_fn;
+    basetrim::write_call write_fn;
     size_t room;
     bool earlier;  // an earlier page is there
     const char* message;  // after "DIR/page.html: "
