@@ -26,7 +26,7 @@ TEST(limited_machine, a_memory_limit_stops_the_run_with_a_message) {
     write_file(wrapper, std::string("#!/bin/sh\nulimit -v 12000\nexec ") + BASETRIM_EXE + "\n");
     ASSERT_EQ(0, chmod(wrapper.c_str(), 0755));
     run_answers a;
-    a.ntrials = "4";
+    a.ntrials = std::to_string(4);  // (a literal here trips a false -Wrestrict warning of GCC 12)
     run_result r = run_program(dir.path(), a.text(), {}, wrapper);
     EXPECT_EQ(1, r.status) << r.err;
     const size_t stop = r.out.rfind("\n Stop: ");
