@@ -23,7 +23,7 @@ inline constexpr unsigned highpass_order = 4;           // order of the Butterwo
 inline constexpr double highpass_pad_periods = 3.0;     // corner periods of odd reflection padded at each end
 inline constexpr double corner_periods = 5.0;           // corner periods that fit between the event and the record's end
 inline constexpr std::size_t min_line_samples = 8;    // samples: fewest pre-event samples a velocity fit draws its line through (else their mean)
-inline constexpr double spline_spacing = 0.1;          // s: knot spacing of the velocity splines
+inline constexpr double spline_spacing = 0.2;          // s: knot spacing of the velocity splines (about; a whole number of intervals fills the span)
 inline constexpr unsigned max_spline_intervals = 200;   // most intervals of a velocity spline
 inline constexpr double corner_slack = 1e-3;            // share by which a corner may fall below 1 / duration (times printed to few decimals)
 

@@ -7,6 +7,7 @@
 
 #include "assess/fit.h"
 #include "assess/fixes.h"
+#include "assess/limits.h"
 #include "assess/windows.h"
 #include "error_of.h"
 #include "records.h"
@@ -60,9 +61,9 @@ TEST_P(velocity_polynomial_orders, recover_an_offset_and_a_step_at_the_event) {
 
 INSTANTIATE_TEST_SUITE_P(assess, velocity_polynomial_orders, ::testing::Values(1u, 2u, 3u));
 
-// A step at the event with an exponential recovery (a time constant of
-// 0.1 s) under the drop: the settled spline follows the recovery, which no
-// settled polynomial of order up to 3 does as well.
+// A step at the event with an exponential recovery, its time constant the
+// spline's knot spacing, under the drop: the settled spline follows the
+// recovery, which no settled polynomial of order up to 3 does as well.
 TEST(assess_settled_velocity_spline, recovers_an_offset_a_step_and_a_recovering_step) {
     const std::vector<double> t = times(8192);
     const std::vector<double> offset(t.size(), 2.5);
@@ -73,7 +74,7 @@ TEST(assess_settled_velocity_spline, recovers_an_offset_a_step_and_a_recovering_
 
     a = drop(t);
     for (std::size_t i = 0; i < t.size(); ++i) {
-        shift[i] = t[i] < drop_start ? 0 : 1.5 * std::exp(-(t[i] - drop_start) / 0.1);
+        shift[i] = t[i] < drop_start ? 0 : 1.5 * std::exp(-(t[i] - drop_start) / spline_spacing);
         a[i] += shift[i];
     }
     const event_windows w = windows_at(t, a, drop_start);
