@@ -233,26 +233,25 @@ std::vector<candidate> usual_fixes(std::span<const double> t, std::span<const do
             highpass_freedom(corner), [&] { return highpass_baseline(t, a, corner); });
     } catch (const assess_error&) {
     }
-    // The derivative of a velocity polynomial of order k has k coefficients.
+    // The velocity fits: before the event a line (two numbers) or the
+    // pre-event mean (one, counted with the fit's own); after it, the
+    // derivative of a velocity polynomial of order k has k coefficients.
+    const unsigned before = w.event >= min_line_samples ? 2 : 0;
     for (unsigned order = 1; order <= 3; ++order)
         add(text("velocity_poly_%u", order),
-            text("derivative of a velocity polynomial of order %u fitted from the event on", order), order,
+            text("derivative of a velocity polynomial of order %u fitted from the event on", order), before + order,
             [&] { return velocity_polynomial(t, a, w, order); });
     for (unsigned order = 1; order <= 3; ++order)
         add(text("settled_poly_%u", order),
-            text("derivative of a velocity polynomial of order %u fitted after the shock", order), order,
+            text("derivative of a velocity polynomial of order %u fitted after the shock", order), before + order,
             [&] { return settled_velocity_polynomial(t, a, w, order); });
     // A cubic spline of k intervals has k + 3 coefficients; its derivative k + 2.
-    for (bool settled : {true}) {
-        try {
-            const unsigned intervals = velocity_spline_intervals(t, w, settled);
-            add(settled ? "settled_spline" : "velocity_spline",
-                text("derivative of a cubic spline of %u intervals fitted to the velocity %s", intervals,
-                     settled ? "after the shock" : "from the event on"),
-                intervals + 2,
-                [&] { return settled ? settled_velocity_spline(t, a, w) : velocity_spline(t, a, w); });
-        } catch (const assess_error&) {
-        }
+    try {
+        const unsigned intervals = settled_spline_intervals(t, w);
+        add("settled_spline",
+            text("derivative of a cubic spline of %u intervals fitted to the velocity after the shock", intervals),
+            before + intervals + 2, [&] { return settled_velocity_spline(t, a, w); });
+    } catch (const assess_error&) {
     }
     add("piecewise", text("least-squares piecewise-linear baseline with %u knots, none inside the shock", knot_count),
         knot_count, [&] { return piecewise_linear(t, a, w, knot_count); });

@@ -27,8 +27,9 @@ struct assess_options {
 
 // A correction to judge: a name (as --export takes it), what it is in
 // words, its baseline, one value per sample, and how many numbers fix that
-// baseline (a mean 1, a straight line 2, a polynomial its coefficients, a
-// high-pass about twice its corner times the record's duration, a
+// baseline (a mean 1, a straight line 2, a velocity fit its coefficients
+// and the two of its pre-event line, a high-pass about twice its corner
+// times the record's duration, a
 // piecewise-linear baseline its knots' values, a search its knots' times and
 // values): among candidates the checks find about as good, the
 // recommendation takes the one with fewest.

@@ -117,18 +117,14 @@ std::vector<double> settled_velocity_polynomial(std::span<const double> t, std::
     return polynomial_fit(t, a, w, order, w.shock_end, "the end of the shock");
 }
 
-std::vector<double> velocity_spline(std::span<const double> t, std::span<const double> a, const event_windows& w) {
-    return spline_fit(t, a, w, w.event, "the event");
-}
-
 std::vector<double> settled_velocity_spline(std::span<const double> t, std::span<const double> a,
                                             const event_windows& w) {
     return spline_fit(t, a, w, w.shock_end, "the end of the shock");
 }
 
-unsigned velocity_spline_intervals(std::span<const double> t, const event_windows& w, bool settled) {
+unsigned settled_spline_intervals(std::span<const double> t, const event_windows& w) {
     check_windows(w, t.size());
-    return spline_intervals(t.back() - t[std::min(settled ? w.shock_end : w.event, t.size() - 1)]);
+    return spline_intervals(t.back() - t[std::min(w.shock_end, t.size() - 1)]);
 }
 
 std::vector<double> baseline_knots(std::span<const double> t, const event_windows& w, unsigned knot_count) {

@@ -39,11 +39,13 @@ std::vector<double> highpass_baseline(std::span<const double> t, std::span<const
 // frequency of the record's mean sample interval.
 double choose_corner(std::span<const double> t, const event_windows& w);
 
-// Before the event, the pre-event level w.pre_level; from the event on, the
-// derivative of the least-squares polynomial of the given order (1 to 3)
-// through the velocity of the record from the event to its end. A drift
-// of the velocity that such a polynomial follows is removed while a quiet
-// pre-trigger stays quiet. Throws assess_error for an order outside 1..3,
+// Before the event, the least-squares line through the pre-event window (the
+// pre-event level w.pre_level when the window holds fewer than
+// min_line_samples samples); from the event on, the derivative of the
+// least-squares polynomial of the given order (1 to 3) through the velocity
+// of the record from the event to its end. A drift of the velocity that
+// such a polynomial follows is removed while a quiet pre-trigger stays
+// quiet. Throws assess_error for an order outside 1..3,
 // too few samples after the event, or a refused record.
 std::vector<double> velocity_polynomial(std::span<const double> t, std::span<const double> a,
                                         const event_windows& w, unsigned order);
@@ -56,19 +58,17 @@ std::vector<double> velocity_polynomial(std::span<const double> t, std::span<con
 std::vector<double> settled_velocity_polynomial(std::span<const double> t, std::span<const double> a,
                                                 const event_windows& w, unsigned order);
 
-// As velocity_polynomial and settled_velocity_polynomial, but the velocity
-// is fitted by a least-squares cubic spline with knots about
-// spline_spacing apart (from the event, or from the end of the shock, to the
-// record's end), so a shift that changes within the record (a recovery, a
-// wander) is followed; before the end of the shock the settled one
-// continues its first piece. Throws assess_error when the samples are too
-// few for its intervals.
-std::vector<double> velocity_spline(std::span<const double> t, std::span<const double> a, const event_windows& w);
+// As settled_velocity_polynomial, but the velocity from the end of the
+// shock on is fitted by a least-squares cubic spline with knots about
+// spline_spacing apart, so a shift that changes within the record (a
+// recovery, a wander) is followed; between the event and the end of the
+// shock the spline's first piece is continued. Throws assess_error when the
+// samples are too few for its intervals.
 std::vector<double> settled_velocity_spline(std::span<const double> t, std::span<const double> a,
                                             const event_windows& w);
 
-// The intervals of those splines on this record.
-unsigned velocity_spline_intervals(std::span<const double> t, const event_windows& w, bool settled);
+// The intervals of that spline on this record.
+unsigned settled_spline_intervals(std::span<const double> t, const event_windows& w);
 
 // The knot times of the piecewise-linear baseline: knot_count knots spread
 // evenly over the record's time outside the shock window (the shock's span
