@@ -29,10 +29,9 @@ struct assess_options {
 // words, its baseline, one value per sample, and how many numbers fix that
 // baseline (a mean 1, a straight line 2, a velocity fit its coefficients
 // and the two of its pre-event line, a high-pass about twice its corner
-// times the record's duration, a
-// piecewise-linear baseline its knots' values, a search its knots' times and
-// values): among candidates the checks find about as good, the
-// recommendation takes the one with fewest.
+// times the record's duration, a piecewise-linear baseline its knots'
+// values, a search its knots' times and values): among candidates the
+// checks find about as good, the recommendation takes the one with fewest.
 struct candidate {
     std::string name;
     std::string what;
