@@ -11,7 +11,7 @@
 #include <string>
 
 #include "batch/error.h"
-#include "core/replace_file.h"
+#include "core/whole_file.h"
 
 namespace basetrim::batch {
 
@@ -32,26 +32,10 @@ void write_file_replacing(const std::string& path, std::string_view bytes) {
 }
 
 std::string read_whole_file(const std::string& path, size_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw batch_error(path + ": cannot read (" + std::strerror(errno) + ")");
     std::string text;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            throw batch_error(path + ": cannot read (" + std::strerror(e) + ")");
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<size_t>(n));
-        if (text.size() > limit) {
-            ::close(fd);
-            throw batch_error(path + ": longer than expected (" + std::to_string(limit) + " bytes)");
-        }
-    }
-    ::close(fd);
+    const int err = read_file(path, text, limit);
+    if (err == EFBIG) throw batch_error(path + ": longer than expected (" + std::to_string(limit) + " bytes)");
+    if (err != 0) throw batch_error(path + ": cannot read (" + std::strerror(err) + ")");
     return text;
 }
 

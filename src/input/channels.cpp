@@ -18,7 +18,7 @@
 #include <memory>
 #include <random>
 
-#include "core/replace_file.h"
+#include "core/whole_file.h"
 #include "core/text_in.h"
 #include "input/channel_readers.h"
 #include "input/header.h"
@@ -33,10 +33,9 @@ void fail(const std::string& where, const std::string& what) { throw record_erro
 std::string read_text(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) fail(path, "cannot be read (it is a folder)");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail(path, std::string("cannot be read (") + std::strerror(errno) + ")");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) fail(path, std::string("cannot be read (") + std::strerror(errno) + ")");
+    std::string text;
+    if (const int err = read_file(path, text); err != 0)
+        fail(path, std::string("cannot be read (") + std::strerror(err) + ")");
     return text;
 }
 
@@ -206,8 +205,6 @@ unit_kind kind_of(std::string_view unit) {
     if (u == "m/s2" || u == "m/s^2" || u == "m/s\xC2\xB2" || u == "m/s**2") return unit_kind::m_s2;
     return unit_kind::unknown;
 }
-
-constexpr double standard_gravity = 9.80665;  // m/s² in one g
 
 // The target of a conversion, checked before any file is read.
 unit_kind target_of(const std::string& path, const read_options& options) {

@@ -16,6 +16,10 @@ struct record_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// m/s² in one g (standard gravity): the factor of every conversion between
+// the two units.
+inline constexpr double standard_gravity = 9.80665;
+
 enum class record_format { lvm, csv, tsv, mat, two_column };
 
 // The format of `path`: by its extension (.lvm .csv .tsv .mat; .txt and any

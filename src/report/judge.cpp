@@ -10,6 +10,7 @@
 #include "assess/record.h"
 #include "core/format.h"
 #include "core/output.h"
+#include "input/channels.h"
 #include "report/page.h"
 #include "report/request.h"
 #include "search/ensemble.h"
@@ -18,8 +19,6 @@
 namespace basetrim::report {
 
 namespace {
-
-constexpr double standard_gravity = 9.80665;  // m/s^2 per g
 
 
 const assess::judged& find_candidate(const judgement& j, const std::string& name) {

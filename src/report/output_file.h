@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/replace_file.h"
+#include "core/whole_file.h"
 #include "report/request.h"
 
 namespace basetrim::report {

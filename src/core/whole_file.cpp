@@ -1,4 +1,4 @@
-#include "core/replace_file.h"
+#include "core/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,6 +90,30 @@ replace_result replace_file(const std::string& name, std::string_view bytes, boo
     if (::rename(tmp.path.c_str(), target.c_str()) != 0) return failure(errno);
     tmp.kept = true;
     return {};
+}
+
+int read_file(const std::string& name, std::string& text, size_t limit) {
+    text.clear();
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = 0;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = errno;
+            break;
+        }
+        if (n == 0) break;
+        if (static_cast<size_t>(n) > limit - text.size()) {
+            err = EFBIG;
+            break;
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return err;
 }
 
 }  // namespace basetrim

@@ -1,6 +1,6 @@
-// Writing a file whole or not at all: the new contents go to a hidden file
-// beside the old one, renamed over it only when completely written, so a
-// failure leaves an earlier file as it was and no new file behind.
+// Files read or written whole. A replacement goes to a hidden file beside
+// the old one, renamed over it only when completely written, so a failure
+// leaves an earlier file as it was and no new file behind.
 #pragma once
 
 #include <unistd.h>
@@ -32,5 +32,9 @@ struct replace_result {
 // Writes all of `bytes` to `fd`, in pieces of at most 1 MiB, again after
 // EINTR; returns 0 or the errno of the failure (ENOSPC when nothing moves).
 int write_all(int fd, std::string_view bytes, write_call write_fn = ::write);
+
+// Reads the whole file `name` into `text`; returns 0, the errno of the
+// failure, or EFBIG when it holds more than `limit` bytes.
+[[nodiscard]] int read_file(const std::string& name, std::string& text, size_t limit = static_cast<size_t>(-1));
 
 }  // namespace basetrim
