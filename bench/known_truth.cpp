@@ -6,18 +6,25 @@
 // figures here are the only place it is used.
 //
 //   bench_known_truth [--rate HZ] [--out DIR] [--quiet] [--dump CASE]
-//                     [--search TRIALS [--members N]]
+//                     [--search TRIALS [--members N]] [--set N]
 //
 // Prints the per-case table, the per-method medians and, for every case the
-// recommendation loses (ratio above the target, or a method that beats it
-// on the median), the checks of the recommended, the best and the true
-// baseline side by side; --dump CASE also prints that case's spectra (clean,
-// record, each candidate) on the grid. Writes DIR/candidates.tsv (default
-// out/known_truth), one line per case and candidate. --search TRIALS also
-// runs the search itself on every record, as a run with the arbitrary
-// integer 0 and N (default 8) independent searches beside it, and judges
-// them with the usual fixes ("run", "search_1"..., "search_median"); the
-// ratio is still taken against the best usual fix.
+// recommendation loses, the checks of the recommended, the best and the
+// true baseline side by side. The ratio is the recommendation's rms error
+// over the best fixed candidate's (every fix but the searches); "usual" is
+// the same over the best usual fix alone, the assessment's own fits to the
+// settled velocity (settled_*) left out. A case is lost when its ratio is
+// above the target, or when a method that beats the recommendation on the
+// median beats it there too. --dump CASE also prints that case's spectra
+// (clean, record, each candidate) on the grid. Writes DIR/candidates.tsv
+// (default out/known_truth), one line per case and candidate. --search
+// TRIALS also runs the search itself on every record, as a run with the
+// arbitrary integer 0 and N (default 8) independent searches beside it, and
+// judges them with the usual fixes ("run", "search_1"..., "search_median");
+// the ratios are still taken against the fixes. --set N (default 0) draws
+// the random-walk shifts and the noise from another set of seeds: the same
+// kinds of record with other numbers, to check that what was learnt on set
+// 0 holds beyond it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -332,6 +339,7 @@ struct outcome {
     std::vector<std::string> names;
     std::vector<truth_figures> figures;
     std::size_t recommended = 0, best = 0;
+    std::size_t best_usual = 0;     // the best of the usual fixes alone (the assessment's own fits left out)
     truth_figures truth;
     as::assessment assessed;        // usual fixes
     as::judged truth_judged;        // the true baseline, judged by the same checks
@@ -386,6 +394,7 @@ int main(int argc, char** argv) {
     bool quiet = false;
     std::string dump;
     int32_t search_trials = 0, search_members = 8;
+    uint64_t seed_set = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rate") && i + 1 < argc) {
             rate = std::atof(argv[++i]);
@@ -397,10 +406,12 @@ int main(int argc, char** argv) {
             search_trials = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--members") && i + 1 < argc) {
             search_members = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--set") && i + 1 < argc) {
+            seed_set = std::strtoull(argv[++i], nullptr, 10);
         } else if (!std::strcmp(argv[i], "--quiet")) {
             quiet = true;
         } else {
-            std::fprintf(stderr, "usage: bench_known_truth [--rate HZ] [--out DIR] [--quiet] [--dump CASE] [--search TRIALS [--members N]]\n");
+            std::fprintf(stderr, "usage: bench_known_truth [--rate HZ] [--out DIR] [--quiet] [--dump CASE] [--search TRIALS [--members N]] [--set N]\n");
             return 2;
         }
     }
@@ -437,7 +448,7 @@ int main(int argc, char** argv) {
         // The seed depends on the shock, the shift and the noise only, so the
         // two layouts of a case hold the same numbers.
         const uint64_t seed = 1000003ull * (1 + static_cast<int>(c.shock)) + 7919ull * static_cast<int>(c.shift) +
-                              (c.noise ? 17 : 0);
+                              (c.noise ? 17 : 0) + 1000000007ull * seed_set;
         const record r = make_record(c, rate, seed);
         const time_history th = history_of(r);
         const answers ans = answers_for(r, th, *work, search_trials);
@@ -489,9 +500,15 @@ int main(int argc, char** argv) {
             for (const as::judged& jj : o.assessed.candidates) std::printf(" %s", jj.name.c_str());
             std::printf("\n");
         }
-        // The best usual fix: the searches are scored beside it, not as it.
-        for (std::size_t k = 1; k < o.figures.size(); ++k)
-            if (!o.assessed.candidates[k].searched && o.figures[k].rms < o.figures[o.best].rms) o.best = k;
+        // The best fixed candidate: the searches are scored beside it, not as
+        // it. The best usual fix: the same without the assessment's own fits
+        // to the settled velocity (named settled_*), which are not usual.
+        for (std::size_t k = 1; k < o.figures.size(); ++k) {
+            if (o.assessed.candidates[k].searched) continue;
+            if (o.figures[k].rms < o.figures[o.best].rms) o.best = k;
+            if (o.names[k].rfind("settled_", 0) != 0 && o.figures[k].rms < o.figures[o.best_usual].rms)
+                o.best_usual = k;
+        }
         for (std::size_t k = 0; k < o.figures.size(); ++k) {
             const as::judged& j = o.assessed.candidates[k];
             const truth_figures& f = o.figures[k];
@@ -510,20 +527,25 @@ int main(int argc, char** argv) {
     std::fclose(tsv);
 
     std::printf("known-truth cases at %g Hz, %g s records, shift peak %g %% of the clean peak (ac: as the high-pass "
-                "gives), noise %g %% rms; rms = rms(b - s) / peak|s| over the whole record\n",
-                rate, record_length, 100 * shift_share, 100 * noise_share);
-    std::printf("%-22s %7s %6s %9s | %-16s %6s | %-16s %6s %5s | %6s %6s %6s | %s\n", "case", "|s|", "ev.ms", "band Hz",
-                "best fix", "rms", "recommended", "rms", "ratio", "early", "dv_end", "lowdB", "truth F/W");
-    int over = 0;
+                "gives), noise %g %% rms, seed set %llu; rms = rms(b - s) / peak|s| over the whole record\n",
+                rate, record_length, 100 * shift_share, 100 * noise_share, static_cast<unsigned long long>(seed_set));
+    std::printf("%-22s %7s %6s %9s | %-16s %6s | %-16s %6s %5s %5s | %6s %6s %6s | %s\n", "case", "|s|", "ev.ms",
+                "band Hz", "best fix", "rms", "recommended", "rms", "ratio", "usual", "early", "dv_end", "lowdB",
+                "truth F/W");
+    int over = 0, over_usual = 0;
     for (const outcome& o : outcomes) {
         const truth_figures& fr = o.figures[o.recommended];
         const double ratio = fr.rms / o.figures[o.best].rms;
+        const double ratio_usual = fr.rms / o.figures[o.best_usual].rms;
         if (ratio > target_ratio) ++over;
+        if (ratio_usual > target_ratio) ++over_usual;
         const as::judged& rec = o.assessed.candidates[o.recommended];
-        std::printf("%-22s %7.3g %6.2f %9s | %-16s %6.3f | %-16s %6.3f %5.2f%s| %6.3f %6.2f %6.2f | %d/%d vs %d/%d%s\n",
+        std::printf("%-22s %7.3g %6.2f %9s | %-16s %6.3f | %-16s %6.3f %5.2f%s %5.2f%s| %6.3f %6.2f %6.2f | "
+                    "%d/%d vs %d/%d%s\n",
                     o.name.c_str(), o.shift_peak, o.event_error_ms, o.band.c_str(), o.names[o.best].c_str(),
                     o.figures[o.best].rms, o.names[o.recommended].c_str(), fr.rms, ratio,
-                    ratio > target_ratio ? "*" : " ", fr.rms_early, fr.dv_end, fr.low_db, o.truth_judged.fails,
+                    ratio > target_ratio ? "*" : " ", ratio_usual, ratio_usual > target_ratio ? "*" : " ",
+                    fr.rms_early, fr.dv_end, fr.low_db, o.truth_judged.fails,
                     o.truth_judged.warns, rec.fails, rec.warns, o.truth_would_win ? " (truth wins)" : "");
     }
 
@@ -551,8 +573,8 @@ int main(int argc, char** argv) {
                     fixed ? "" : " (a search)", md < rec_median ? "  <- better than the recommendation" : "");
         if (fixed && md < rec_median) beaten_by.push_back(m);
     }
-    std::printf("cases with ratio above %.2f: %d of %zu; fixed methods better on the median: %zu\n", target_ratio, over,
-                outcomes.size(), beaten_by.size());
+    std::printf("cases with ratio above %.2f: %d of %zu (against the best usual fix alone: %d); fixed methods better "
+                "on the median: %zu\n", target_ratio, over, outcomes.size(), over_usual, beaten_by.size());
 
     if (!quiet) {
         std::printf("\nchecks of the cases the recommendation loses (ratio above %.2f, or a method better on the median "

@@ -2,7 +2,7 @@
 # The assessment's recommendation against known truth: builds
 # bench_known_truth and runs it on synthetic records with a known shift.
 #
-#   bench/known_truth.sh [--rate HZ] [--quiet]
+#   bench/known_truth.sh [--rate HZ] [--quiet] [--set N] [--search TRIALS]
 #
 # The per-candidate figures go to out/known_truth/candidates.tsv.
 set -eu
