@@ -41,12 +41,17 @@ number_rows parse_number_rows(const std::string& text, const std::string& name, 
     return r;
 }
 
-number_rows read_number_rows(const std::string& name, int count, const char* what) {
+number_rows read_number_rows(const std::string& name, int count, const char* what, size_t limit) {
     // Read the whole file; an open or read failure names the file.
     text_in in;
     if (!in.open(name)) throw report_error(name + ": cannot open (" + std::strerror(in.error()) + ")");
     std::string text;
-    for (int c = in.get(); c >= 0; c = in.get()) text.push_back(static_cast<char>(c));
+    for (int c = in.get(); c >= 0; c = in.get()) {
+        if (text.size() == limit)
+            throw report_error(name + ": more than " + std::to_string(limit) + " bytes, more than a run writes (" +
+                               what + " expected)");
+        text.push_back(static_cast<char>(c));
+    }
     if (in.failed()) throw report_error(name + ": cannot read (" + std::strerror(in.error()) + ")");
     return parse_number_rows(text, name, count, what);
 }

@@ -2,6 +2,7 @@
 // spectrum and knot list.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,17 @@ struct number_rows {
     size_t rows() const { return columns.empty() ? 0 : columns[0].size(); }
 };
 
+// bytes: most a result file may hold. A run writes at most max_samples
+// lines of 33 bytes (about 32 MiB), so a larger file is not one of its.
+inline constexpr size_t max_result_bytes = size_t{256} << 20;
+
 // Reads a file whose every line that is not blank holds exactly `count`
 // numbers separated by white space, each as "%lf" reads it. `what` says
 // which file it is in messages. Throws report_error naming the file, and
-// the line that holds anything else.
-number_rows read_number_rows(const std::string& name, int count, const char* what);
+// the line that holds anything else, or saying it holds more than `limit`
+// bytes.
+number_rows read_number_rows(const std::string& name, int count, const char* what,
+                             size_t limit = max_result_bytes);
 
 // The same from the text of a file; `name` is for messages.
 number_rows parse_number_rows(const std::string& text, const std::string& name, int count, const char* what);

@@ -86,6 +86,19 @@ TEST(result_files, unreadable_file_is_named) {
     }
 }
 
+TEST(result_files, file_beyond_the_limit_is_refused) {
+    basetrim_test::temp_dir dir("rows");
+    basetrim_test::write_file(dir.file("f.txt"), "1 2\n3 4\n");  // 8 bytes
+    EXPECT_EQ(2u, read_number_rows(dir.file("f.txt"), 2, "x", 8).rows());
+    try {
+        read_number_rows(dir.file("f.txt"), 2, "time and baseline", 7);
+        FAIL();
+    } catch (const report_error& e) {
+        EXPECT_EQ(dir.file("f.txt") + ": more than 7 bytes, more than a run writes (time and baseline expected)",
+                  std::string(e.what()));
+    }
+}
+
 TEST(result_files, file_is_read_whole) {
     basetrim_test::temp_dir dir("rows");
     std::string text;
