@@ -23,8 +23,11 @@ std::vector<double> linear_detrend(std::span<const double> t, std::span<const do
 // and backward, so -6 dB at the corner and no phase shift). The samples are
 // taken as evenly spaced at the record's mean interval; each end is padded
 // by odd reflection over highpass_pad_periods corner periods (at most the
-// record's length) and the filter starts from its steady state, so a
-// constant passes through as exactly nothing. Throws assess_error for a
+// record's length) about the end's level (the least-squares line through
+// its last highpass_end_span seconds, or quarter corner period when
+// shorter, taken at the end sample), and the filter starts from its steady
+// state, so a constant passes through as exactly nothing and one noisy end
+// sample does not set the baseline near its end. Throws assess_error for a
 // record check_record refuses, a corner not a positive number, at or above
 // the Nyquist frequency, below 1 / duration (the duration being the number
 // of samples times the mean interval; corner_slack allows for times printed

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "assess/error.h"
 #include "assess/fixes.h"
@@ -76,6 +78,23 @@ void run(const std::vector<section>& sections, std::vector<double>& x) {
     }
 }
 
+// The value at y[0] of the least-squares line through y[k] at k = 0, 1, ...
+// (at least two values).
+double end_level(std::span<const double> y) {
+    const double m = static_cast<double>(y.size());
+    const double mean_k = (m - 1) / 2;
+    double mean_y = 0;
+    for (double v : y) mean_y += v;
+    mean_y /= m;
+    double sxy = 0, sxx = 0;
+    for (std::size_t k = 0; k < y.size(); ++k) {
+        const double dk = static_cast<double>(k) - mean_k;
+        sxy += dk * (y[k] - mean_y);
+        sxx += dk * dk;
+    }
+    return mean_y - sxy / sxx * mean_k;
+}
+
 }  // namespace
 
 std::vector<double> highpass_baseline(std::span<const double> t, std::span<const double> a, double corner_hz) {
@@ -92,12 +111,21 @@ std::vector<double> highpass_baseline(std::span<const double> t, std::span<const
         throw assess_error(text("the high-pass corner %g Hz is below 1 / duration = %g Hz", corner_hz, 1 / duration));
     const std::vector<section> sections = design(corner_hz / rate, corner_hz);
 
-    // Odd reflection about each end sample.
+    // Odd reflection about each end's level: the least-squares line through
+    // the samples of its end span, taken at the end. About a single end
+    // sample, that sample's noise would set the baseline for a corner
+    // period into the record.
     const std::size_t pad = std::min(n - 1, static_cast<std::size_t>(std::ceil(highpass_pad_periods * rate / corner_hz)));
+    const std::size_t span = std::clamp<std::size_t>(
+        static_cast<std::size_t>(std::min(highpass_end_span, highpass_end_periods / corner_hz) * rate), 2, n);
+    const double start_level = end_level(a.first(span));
+    std::vector<double> tail(a.end() - static_cast<std::ptrdiff_t>(span), a.end());
+    std::reverse(tail.begin(), tail.end());
+    const double finish_level = end_level(tail);
     std::vector<double> x(n + 2 * pad);
     for (std::size_t k = 1; k <= pad; ++k) {
-        x[pad - k] = 2 * a[0] - a[k];
-        x[pad + n - 1 + k] = 2 * a[n - 1] - a[n - 1 - k];
+        x[pad - k] = 2 * start_level - a[k];
+        x[pad + n - 1 + k] = 2 * finish_level - a[n - 1 - k];
     }
     std::copy(a.begin(), a.end(), x.begin() + static_cast<std::ptrdiff_t>(pad));
 

@@ -21,6 +21,8 @@ inline constexpr double quiet_lead = 2e-3;              // s: span averaged for 
 // --- fixes ---
 inline constexpr unsigned highpass_order = 4;           // order of the Butterworth high-pass of each pass (even)
 inline constexpr double highpass_pad_periods = 3.0;     // corner periods of odd reflection padded at each end
+inline constexpr double highpass_end_span = 0.02;       // s: most span at each end whose least-squares line gives the level reflected about
+inline constexpr double highpass_end_periods = 0.25;    // corner periods: most span at each end, when shorter
 inline constexpr double corner_periods = 5.0;           // corner periods that fit between the event and the record's end
 inline constexpr std::size_t min_line_samples = 8;    // samples: fewest pre-event samples a velocity fit draws its line through (else their mean)
 inline constexpr double spline_spacing = 0.2;          // s: knot spacing of the velocity splines (about; a whole number of intervals fills the span)

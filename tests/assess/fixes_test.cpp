@@ -163,6 +163,23 @@ TEST(assess_highpass_baseline, takes_a_constant_whole) {
         EXPECT_LT(largest_difference(highpass_baseline(t, a, corner), a), 1e-12) << corner << " Hz";
 }
 
+// One wild sample at each end of a quiet record: reflected about those
+// samples, the baseline starts near +1 and ends near -1 and takes a corner
+// period to come back; reflected about each end's fitted level it stays
+// within a few hundredths.
+TEST(assess_highpass_baseline, is_not_set_by_one_end_sample) {
+    const std::vector<double> t = times(20001, 20000);
+    std::vector<double> a(t.size(), 0.0);
+    a.front() = 1;
+    a.back() = -1;
+    for (double corner : {1.0, 10.0}) {
+        const std::vector<double> b = highpass_baseline(t, a, corner);
+        double largest = 0;
+        for (std::size_t i = 1; i + 1 < b.size(); ++i) largest = std::max(largest, std::abs(b[i]));
+        EXPECT_LT(largest, 0.1) << corner << " Hz";
+    }
+}
+
 // Forward and backward, the order-4 Butterworth high-pass (bilinear,
 // pre-warped) passes a sine at f with gain 1 / (1 + (tan(pi fc/fs) / tan(pi f/fs))^8).
 struct gain_case {
