@@ -13,8 +13,8 @@ inline constexpr std::size_t min_samples = 8;           // samples: fewest a rec
 inline constexpr double lead_fraction = 0.02;           // share of the samples at the start whose mean is the starting level
 inline constexpr double onset_fraction = 0.10;          // share of the peak |a - starting level| that marks the onset
 inline constexpr double event_margin = 1e-3;            // s: the event lies this far before the onset (at least one sample)
-inline constexpr double end_level_fraction = 0.10;      // share of the samples at the end whose mean is the end level
-inline constexpr double shock_end_fraction = 0.05;      // share of the peak below which |a - end level| stays after the shock
+inline constexpr double level_span = 0.02;              // s: span after a sample whose mean is the record's local level there
+inline constexpr double shock_end_fraction = 0.05;      // share of the peak below which |a - local level| stays after the shock
 inline constexpr double tail_fraction = 0.20;           // share of the record at its end that is the settled tail
 inline constexpr double quiet_lead = 2e-3;              // s: span averaged for the level when there is no pre-event window
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "assess/error.h"
 #include "assess/limits.h"
@@ -33,13 +34,26 @@ event_windows complete(std::span<const double> t, std::span<const double> a, std
     w.event = event;
     w.pre_level = event > 0 ? mean(a, 0, event) : a[0];
 
+    // The shock ends after the last sample that departs from the record's
+    // local level (the mean of the level_span that follows the sample) by
+    // shock_end_fraction of the peak: a slow shift moves that level with it,
+    // where against one level for the whole record a shift that wanders
+    // would stretch the shock to the record's end. The span follows the
+    // sample, so a pulse with a net area does not lift the level after it.
     double peak = 0;
     for (std::size_t i = event; i < n; ++i) peak = std::max(peak, std::abs(a[i] - w.pre_level));
-    const double end_level = mean(a, n - share_of(n, end_level_fraction), n);
+    const double interval = (t[n - 1] - t[0]) / static_cast<double>(n - 1);
+    const std::size_t span =
+        std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(level_span / interval)), 1, n);
+    std::vector<double> sums(n + 1, 0.0);
+    for (std::size_t i = 0; i < n; ++i) sums[i + 1] = sums[i] + a[i];
     std::size_t last = event;
     if (peak > 0)
-        for (std::size_t i = event; i < n; ++i)
-            if (std::abs(a[i] - end_level) >= shock_end_fraction * peak) last = i;
+        for (std::size_t i = event; i < n; ++i) {
+            const std::size_t first = std::min(i, n - span);
+            const double level = (sums[first + span] - sums[first]) / static_cast<double>(span);
+            if (std::abs(a[i] - level) >= shock_end_fraction * peak) last = i;
+        }
     w.shock_end = std::min(n, last + 1);
     w.tail_start = std::max(w.shock_end, n - share_of(n, tail_fraction));
 

@@ -26,9 +26,10 @@ struct event_windows {
 // |a - starting level| reaches onset_fraction of its peak, the starting
 // level being the mean of the first lead_fraction of the samples; the event
 // lies event_margin before the onset (at least one sample, not before the
-// first). The shock ends after the last sample whose |a - end level|
-// reaches shock_end_fraction of that peak, the end level being the mean of
-// the last end_level_fraction of the samples. The tail is the last
+// first). The shock ends after the last sample whose |a - local level|
+// reaches shock_end_fraction of that peak, the local level being the mean
+// of the level_span that follows it (the record's last level_span at its
+// end). The tail is the last
 // tail_fraction of the record, starting no earlier than the shock's end.
 // Throws assess_error for a record check_record refuses or one that never
 // departs from its starting level.

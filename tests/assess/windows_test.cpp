@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <limits>
 #include <string>
 
@@ -59,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A half-sine from sample 2048 over 32 samples reaches 10 % of its peak at
 // sample 2050 (sin(pi/32) < 0.1 < sin(2 pi/32)); the 1 ms margin is 8
-// samples at 8192 Hz. It is last 5 % of its peak away from the end level
-// at sample 2079, so the shock window is [2042, 2080); the tail is the last
+// samples at 8192 Hz. It is last 5 % of its peak away from the local level
+// (the mean of the 20 ms after a sample) at sample 2079, so the shock window is [2042, 2080); the tail is the last
 // 1638 samples, from 6554.
 struct onset_case {
     double offset;     // added to every sample
@@ -90,6 +91,20 @@ TEST_P(known_onset, found_with_its_windows) {
 
 INSTANTIATE_TEST_SUITE_P(assess, known_onset,
                          ::testing::Values(onset_case{0, 100}, onset_case{2.5, 100}, onset_case{-40, -7}));
+
+// The same pulse on a slow wander of a fifth of its size: the wander stays
+// more than 5 % of the peak away from any one level for the whole record,
+// but not from the level of the 20 ms after each sample, so the shock still
+// ends after the pulse.
+TEST(assess_windows, a_wandering_shift_does_not_stretch_the_shock) {
+    const std::vector<double> t = times(8192);
+    std::vector<double> a = half_sine(t, drop_start, drop_duration, 100);
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] += 20 * std::sin(2 * std::numbers::pi * 1.3 * t[i] + 0.4);
+    const event_windows w = find_windows(t, a);
+    EXPECT_GE(w.shock_end, 2080u);
+    EXPECT_LE(w.shock_end, 2090u);
+    EXPECT_EQ(w.tail_start, 6554u);
+}
 
 TEST(assess_given_event, is_the_first_sample_at_or_after_it) {
     const std::vector<double> t = times(8192);
