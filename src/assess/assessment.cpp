@@ -137,7 +137,9 @@ void judge(judged& j, const spectrum_plan& plan, spectrum_work& work, std::span<
             j.checks.push_back(not_made("spectrum moved above the band", "no spectrum to compare"));
         } else {
             try {
-                j.checks.push_back(check_spectrum_moved(arrays_of(plan, *record), arrays_of(plan, j), low));
+                double peak = 0;
+                for (double x : j.baseline) peak = std::max(peak, std::abs(x));
+                j.checks.push_back(check_spectrum_moved(arrays_of(plan, *record), arrays_of(plan, j), low, peak));
             } catch (const assess_error& e) {
                 j.checks.push_back(not_made("spectrum moved above the band", e.what()));
             }

@@ -64,6 +64,33 @@ double noise_allowance(std::span<const double> t, std::span<const double> a, con
 // |x| less the allowance, not below zero.
 double beyond(double x, double allowance) { return std::max(0.0, std::abs(x) - allowance); }
 
+// How much of the sum of squares of `rest` (the residual of a least-squares
+// line through samples at times ts) a step placed at the best sample
+// explains, fitted together with the line. With q0, q1 the orthonormal
+// constant and line over the samples, the step from sample p, h, leaves
+// |h|^2 - (h.q0)^2 - (h.q1)^2 off them, and explains (rest.h)^2 of that;
+// sums from the end give every p at once.
+double step_share(std::span<const double> ts, std::span<const double> rest) {
+    const std::size_t count = ts.size();
+    double mean_t = 0;
+    for (double x : ts) mean_t += x;
+    mean_t /= static_cast<double>(count);
+    double spread = 0;
+    for (double x : ts) spread += (x - mean_t) * (x - mean_t);
+    if (!(spread > 0)) return 0;
+    const double q0 = 1 / std::sqrt(static_cast<double>(count));
+    const double q1_scale = 1 / std::sqrt(spread);
+    double best = 0, along_rest = 0, along_q1 = 0;
+    for (std::size_t p = count - 1; p >= 1; --p) {
+        along_rest += rest[p];
+        along_q1 += (ts[p] - mean_t) * q1_scale;
+        const double from_end = static_cast<double>(count - p);
+        const double left = from_end - (from_end * q0) * (from_end * q0) - along_q1 * along_q1;
+        if (left > 1e-9 * from_end) best = std::max(best, along_rest * along_rest / left);
+    }
+    return best;
+}
+
 }  // namespace
 
 double shock_velocity(std::span<const double> t, std::span<const double> a, std::span<const double> b,
@@ -170,22 +197,23 @@ check check_baseline_bend(std::span<const double> t, std::span<const double> a, 
         throw assess_error(text("the baseline has %zu values but the record %zu", b.size(), a.size()));
     check_windows(w, a.size());
     check c{"baseline bend in the shock", 0, baseline_bend_pass, check::pass, "%",
-            text("rms of the baseline off its straight line in the shock window, as a share of the record's rms "
-                 "there; warn up to %g %%", baseline_bend_warn)};
+            text("rms of the baseline off a straight line and a step in the shock window (a zero shift is often a "
+                 "step there), as a share of the record's rms there; warn up to %g %%", baseline_bend_warn)};
     const std::size_t count = w.shock_end - w.event;
     if (b.empty() || count < 3) return c;
     const auto ts = t.subspan(w.event, count);
     const auto bs = b.subspan(w.event, count);
     const polynomial line = fit_polynomial(ts, bs, 1);
     double off = 0, record = 0;
+    std::vector<double> rest(count);  // b off its line
     for (std::size_t i = 0; i < count; ++i) {
-        const double d = bs[i] - line.value(ts[i]);
-        off += d * d;
+        rest[i] = bs[i] - line.value(ts[i]);
+        off += rest[i] * rest[i];
         const double r = a[w.event + i] - w.pre_level;
         record += r * r;
     }
     if (!(record > 0)) throw assess_error("the record does not depart from its pre-event level in the shock window");
-    c.value = 100 * std::sqrt(off / record);
+    c.value = 100 * std::sqrt(std::max(0.0, off - step_share(ts, rest)) / record);
     c.result = at_most(c.value, baseline_bend_pass, baseline_bend_warn);
     return c;
 }

@@ -106,19 +106,26 @@ check check_low_slope(const spectrum_arrays& s, band low);
 check check_baseline_size(std::span<const double> a, std::span<const double> b);
 
 // Whether the baseline follows the transient: the rms of b off its
-// least-squares straight line over the shock window, as a share (%) of the
-// rms of a - pre_level there. Pass up to baseline_bend_pass, warn up to
+// least-squares fit by a straight line and a step (at the sample where it
+// fits best) over the shock window, as a share (%) of the rms of
+// a - pre_level there. A zero shift is often a step in the shock, which
+// that fit takes whole, whatever its size. Pass up to baseline_bend_pass, warn up to
 // baseline_bend_warn; a shock window of fewer than 3 samples or an empty b
 // gives 0. Throws assess_error when the sizes or windows do not fit.
 check check_baseline_bend(std::span<const double> t, std::span<const double> a, std::span<const double> b,
                           const event_windows& w);
 
-// How much the correction moved the spectrum above the band: the largest
-// |20 log10(corrected / record)| of the positive and of the negative
-// magnitudes over the grid points above f2, dB. Pass up to
-// spectrum_moved_pass, warn up to spectrum_moved_warn. Throws assess_error
-// when the two grids differ, no grid point lies above f2, or a value there
-// is zero.
-check check_spectrum_moved(const spectrum_arrays& record, const spectrum_arrays& corrected_record, band low);
+// How much the correction moved the spectrum above the band beyond what a
+// slowly varying baseline of peak |b| = baseline_peak can: the largest
+// |20 log10(corrected / record)| - 20 log10(1 + 2 baseline_peak / |record|)
+// of the positive and of the negative magnitudes over the grid points above
+// f2, not below zero, dB. (Above the band the response to such a baseline
+// is quasi-static, at most twice its peak; removing a large step moves the
+// spectrum that much and rightly.) Pass up to spectrum_moved_pass, warn up
+// to spectrum_moved_warn. Throws assess_error when the two grids differ, no
+// grid point lies above f2, a value there is zero, or baseline_peak is
+// negative or not finite.
+check check_spectrum_moved(const spectrum_arrays& record, const spectrum_arrays& corrected_record, band low,
+                           double baseline_peak);
 
 }  // namespace basetrim::assess

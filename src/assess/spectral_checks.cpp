@@ -87,25 +87,36 @@ check check_low_slope(const spectrum_arrays& s, band low) {
                  low.f1, low.f2, reference_slope, slope_warn)};
 }
 
-check check_spectrum_moved(const spectrum_arrays& record, const spectrum_arrays& corrected_record, band low) {
+check check_spectrum_moved(const spectrum_arrays& record, const spectrum_arrays& corrected_record, band low,
+                           double baseline_peak) {
     check_spectrum(record);
     check_spectrum(corrected_record);
     if (!std::equal(record.fn.begin(), record.fn.end(), corrected_record.fn.begin(), corrected_record.fn.end()))
         throw assess_error("the record's and the corrected record's spectra are on different grids");
+    if (!(baseline_peak >= 0) || !std::isfinite(baseline_peak))
+        throw assess_error(text("the baseline's peak must be a finite number not below zero; %g was given", baseline_peak));
     const auto first = static_cast<std::size_t>(
         std::upper_bound(record.fn.begin(), record.fn.end(), low.f2) - record.fn.begin());
     if (first == record.fn.size())
         throw assess_error(text("no grid frequency lies above the band's upper end %g Hz", low.f2));
+    // Above the band a slowly varying baseline moves each spectrum at most by
+    // its response there, which is quasi-static: at most twice the
+    // baseline's peak (a step's response). Only a change beyond that counts.
+    const auto moved = [&](double corrected, double original, double f) {
+        const double level = std::abs(original);
+        const double allowed = 20 * std::log10(1 + 2 * baseline_peak / std::max(level, 1e-300));
+        return std::max(0.0, std::abs(decibels(std::abs(corrected), f) - decibels(level, f)) - allowed);
+    };
     double value = 0;
     for (std::size_t i = first; i < record.fn.size(); ++i) {
         const double f = record.fn[i];
-        value = std::max({value,
-                          std::abs(decibels(std::abs(corrected_record.pos[i]), f) - decibels(std::abs(record.pos[i]), f)),
-                          std::abs(decibels(std::abs(corrected_record.neg[i]), f) - decibels(std::abs(record.neg[i]), f))});
+        value = std::max({value, moved(corrected_record.pos[i], record.pos[i], f),
+                          moved(corrected_record.neg[i], record.neg[i], f)});
     }
     return {"spectrum moved above the band", value, spectrum_moved_pass,
             at_most(value, spectrum_moved_pass, spectrum_moved_warn), "dB",
-            text("largest change of the positive or negative spectrum above %g Hz made by the correction; "
+            text("largest change of the positive or negative spectrum above %g Hz made by the correction beyond what "
+                 "a slowly varying baseline of its size makes there (at most twice its peak, a step's response); "
                  "warn up to %g dB", low.f2, spectrum_moved_warn)};
 }
 

@@ -181,6 +181,15 @@ TEST(assess_baseline_bend, passes_smooth_baselines_and_fails_one_that_follows_th
     EXPECT_EQ(highpass.result, check::pass) << highpass.value;
     const check follows = check_baseline_bend(t, a, a, w);
     EXPECT_EQ(follows.result, check::fail) << follows.value;
+    // A step inside the shock, as large as the shock itself, on a ramp: a
+    // zero shift's shape, taken whole.
+    std::vector<double> step = ramp;
+    for (std::size_t i = (w.event + w.shock_end) / 2; i < t.size(); ++i) step[i] += 100;
+    EXPECT_LT(check_baseline_bend(t, a, step, w).value, 1e-6);
+    // Half of the pulse and a step: the pulse's half is not a step's shape.
+    std::vector<double> half_and_step = step;
+    for (std::size_t i = 0; i < t.size(); ++i) half_and_step[i] += 0.5 * a[i];
+    EXPECT_EQ(check_baseline_bend(t, a, half_and_step, w).result, check::fail);
 }
 
 // Spectra on a sixth-octave grid from 10 Hz: 37 points up to 640 Hz.
@@ -253,20 +262,31 @@ INSTANTIATE_TEST_SUITE_P(assess, low_slope,
                          ::testing::Values(slope_case{1, check::pass}, slope_case{2, check::pass}, slope_case{0.5, check::warn},
                                            slope_case{0, check::fail}, slope_case{-0.5, check::fail}));
 
-TEST(assess_spectrum_moved, counts_only_the_points_above_the_band) {
+// Above the band the record's spectrum is 160 at every point; a baseline
+// of peak P may move it by 20 log10(1 + 2 P / 160) dB (a step's response)
+// before the move counts.
+struct moved_case {
+    double baseline_peak, moved_db, value;
+    check::verdict verdict;
+};
+
+TEST(assess_spectrum_moved, counts_only_the_points_above_the_band_and_beyond_a_step_s_response) {
     const spectrum_store record = spectrum_of(rising);
     const band low{10, 80};
-    const std::vector<std::pair<double, check::verdict>> cases{{0.5, check::pass}, {-2, check::warn}, {5, check::fail}};
-    for (const auto& [moved_db, verdict] : cases) {
+    const double step_8 = 20 * std::log10(1 + 2 * 8 / 160.0);
+    const moved_case cases[] = {{0, 0.5, 0.5, check::pass},        {0, -2, 2, check::warn},
+                                {0, 5, 5, check::fail},            {8, 2, 2 - step_8, check::warn},
+                                {8, -0.5, 0, check::pass},         {80, 5, 0, check::pass}};
+    for (const moved_case& c : cases) {
         spectrum_store corrected = record;
         for (std::size_t i = 0; i < corrected.fn.size(); ++i) {
-            const double db = corrected.fn[i] <= low.f2 ? 20 : moved_db;  // the band itself may change freely
+            const double db = corrected.fn[i] <= low.f2 ? 20 : c.moved_db;  // the band itself may change freely
             corrected.pos[i] *= std::pow(10.0, db / 20);
             if (i % 2) corrected.neg[i] *= std::pow(10.0, db / 20);
         }
-        const check c = check_spectrum_moved(record.view(), corrected.view(), low);
-        EXPECT_NEAR(c.value, std::abs(moved_db), 1e-12);
-        EXPECT_EQ(c.result, verdict) << moved_db;
+        const check m = check_spectrum_moved(record.view(), corrected.view(), low, c.baseline_peak);
+        EXPECT_NEAR(m.value, c.value, 1e-12) << c.baseline_peak << " " << c.moved_db;
+        EXPECT_EQ(m.result, c.verdict) << c.baseline_peak << " " << c.moved_db;
     }
 }
 
@@ -284,8 +304,10 @@ TEST(assess_spectral_checks, refuse_arrays_they_cannot_read) {
     zero.neg[3] = 0;
     EXPECT_EQ(error_of([&] { check_agreement(zero.view(), band{10, 80}); }),
               "the spectrum is zero at 14.1421 Hz, so it has no level in dB");
-    EXPECT_EQ(error_of([&] { check_spectrum_moved(s.view(), s.view(), band{10, 700}); }),
+    EXPECT_EQ(error_of([&] { check_spectrum_moved(s.view(), s.view(), band{10, 700}, 0); }),
               "no grid frequency lies above the band's upper end 700 Hz");
+    EXPECT_EQ(error_of([&] { check_spectrum_moved(s.view(), s.view(), band{10, 80}, -1); }),
+              "the baseline's peak must be a finite number not below zero; -1 was given");
     EXPECT_EQ(error_of([&] { check_low_slope(s.view(), band{10, 11}); }),
               "one grid point in the band 10 Hz to 11 Hz gives no slope");
     EXPECT_EQ(error_of([&] { check_agreement(s.view(), band{1, 5}); }), "no grid frequency lies in the band 1 Hz to 5 Hz");
