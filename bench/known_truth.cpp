@@ -6,7 +6,7 @@
 // figures here are the only place it is used.
 //
 //   bench_known_truth [--rate HZ] [--out DIR] [--quiet] [--dump CASE]
-//                     [--search TRIALS [--members N]] [--set N]
+//                     [--search TRIALS [--members N]] [--set N] [--shift SHARE]
 //
 // Prints the per-case table, the per-method medians and, for every case the
 // recommendation loses, the checks of the recommended, the best and the
@@ -24,7 +24,8 @@
 // the ratios are still taken against the fixes. --set N (default 0) draws
 // the random-walk shifts and the noise from another set of seeds: the same
 // kinds of record with other numbers, to check that what was learnt on set
-// 0 holds beyond it.
+// 0 holds beyond it. --shift SHARE sets the shifts' size, peak |s| as a
+// share of the clean peak (default 0.01).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -58,7 +59,7 @@ constexpr double pi = std::numbers::pi;
 // --- fixed set-up of the records ---
 constexpr double record_length = 1.0;     // s
 constexpr double pre_trigger = 0.1;       // s before the event
-constexpr double shift_share = 0.01;      // size of a shift: peak |s| as a share of the clean peak |a|
+constexpr double default_shift_share = 0.01;  // size of a shift: peak |s| as a share of the clean peak |a|
 constexpr double recovery_tau = 0.1;      // s: time constant of the step's recovery
 constexpr double walk_corner = 2.0;       // Hz: low-pass of the random-walk drift
 constexpr double ac_corner = 1.0;         // Hz: first-order high-pass of the AC-coupled amplifier
@@ -148,7 +149,7 @@ struct record {
     double shift_peak = 0;   // peak |s|
 };
 
-record make_record(const case_spec& c, double rate, uint64_t seed) {
+record make_record(const case_spec& c, double rate, uint64_t seed, double share) {
     record r;
     const auto n = static_cast<std::size_t>(std::llround(record_length * rate));
     const double dt = 1.0 / rate;
@@ -163,7 +164,7 @@ record make_record(const case_spec& c, double rate, uint64_t seed) {
         r.peak = std::max(r.peak, std::fabs(r.clean[i]));
     }
     r.event_time = r.t[r.event];
-    const double size = shift_share * r.peak;
+    const double size = share * r.peak;
     random_source rng(seed);
     switch (c.shift) {
         case shift_kind::step:
@@ -275,14 +276,14 @@ void add_searches(std::vector<as::candidate>& cands, const time_history& th, con
         const std::string name = k == 0 ? "run" : "search_" + std::to_string(k);
         const auto freedom = static_cast<unsigned>(2 * found[k].knot_t.size());
         cands.push_back({name, "the search with the integer " + std::to_string(found[k].seed), found[k].baseline, true,
-                         freedom});
+                         freedom, {}});
         if (k > 0) median_freedom = std::max(median_freedom, freedom);
         if (k > 0) kept.push_back(found[k].baseline);
     }
     for (const std::vector<double>& b : kept) baselines.push_back(&b);
     if (baselines.size() >= 2)
         cands.push_back({"search_median", "the median of the independent searches", as::median_baseline(baselines),
-                         true, median_freedom});
+                         true, median_freedom, {}});
 }
 
 // What the truth says of one baseline.
@@ -395,6 +396,7 @@ int main(int argc, char** argv) {
     std::string dump;
     int32_t search_trials = 0, search_members = 8;
     uint64_t seed_set = 0;
+    double shift_share = default_shift_share;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rate") && i + 1 < argc) {
             rate = std::atof(argv[++i]);
@@ -406,14 +408,20 @@ int main(int argc, char** argv) {
             search_trials = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--members") && i + 1 < argc) {
             search_members = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--shift") && i + 1 < argc) {
+            shift_share = std::atof(argv[++i]);
         } else if (!std::strcmp(argv[i], "--set") && i + 1 < argc) {
             seed_set = std::strtoull(argv[++i], nullptr, 10);
         } else if (!std::strcmp(argv[i], "--quiet")) {
             quiet = true;
         } else {
-            std::fprintf(stderr, "usage: bench_known_truth [--rate HZ] [--out DIR] [--quiet] [--dump CASE] [--search TRIALS [--members N]] [--set N]\n");
+            std::fprintf(stderr, "usage: bench_known_truth [--rate HZ] [--out DIR] [--quiet] [--dump CASE] [--search TRIALS [--members N]] [--set N] [--shift SHARE]\n");
             return 2;
         }
+    }
+    if (!(shift_share > 0 && shift_share < 1)) {
+        std::fprintf(stderr, "bench_known_truth: the shift's share of the peak must be between 0 and 1\n");
+        return 2;
     }
     if (!(rate > 1000)) {
         std::fprintf(stderr, "bench_known_truth: the rate must be above 1000 Hz\n");
@@ -449,7 +457,7 @@ int main(int argc, char** argv) {
         // two layouts of a case hold the same numbers.
         const uint64_t seed = 1000003ull * (1 + static_cast<int>(c.shock)) + 7919ull * static_cast<int>(c.shift) +
                               (c.noise ? 17 : 0) + 1000000007ull * seed_set;
-        const record r = make_record(c, rate, seed);
+        const record r = make_record(c, rate, seed, shift_share);
         const time_history th = history_of(r);
         const answers ans = answers_for(r, th, *work, search_trials);
         const std::unique_ptr<spectrum_plan> plan = make_plan(ans, th);
@@ -467,7 +475,7 @@ int main(int argc, char** argv) {
             std::vector<as::candidate> usual = as::usual_fixes(r.t, r.a, w, knot_count);
             if (search_trials > 0) add_searches(usual, th, ans, *plan, search_members);
             std::vector<as::candidate> with_truth = usual;
-            with_truth.push_back({"truth", "the true shift", r.shift, false});
+            with_truth.push_back({"truth", "the true shift", r.shift, false, 0, {}});
             o.assessed = as::assess(*plan, r.t, r.a, w, opt, std::move(usual));
             const as::assessment judged_truth = as::assess(*plan, r.t, r.a, w, opt, std::move(with_truth));
             o.truth_judged = judged_truth.candidates.back();

@@ -167,9 +167,10 @@ std::vector<std::string> reasons_for(const assessment& as) {
         out.push_back("No other candidate has as few failures and warnings.");
     else if (&closest == &best)
         out.push_back(text("%zu other candidate%s %s as many failures and warnings; among them it lies closest to "
-                           "the ideal of every check (weighted distance %.3g; the velocity checks count double), "
-                           "and none about as close is fixed by fewer numbers.",
-                           tied, tied == 1 ? "" : "s", tied == 1 ? "has" : "have", best.badness));
+                           "the ideal of every check (weighted distance %.3g; the velocity checks count double)%s",
+                           tied, tied == 1 ? "" : "s", tied == 1 ? "has" : "have", best.badness,
+                           as.simplest == as.recommended ? ", and none about as close is fixed by fewer numbers."
+                                                         : "."));
     else
         out.push_back(text("%zu other candidate%s %s as many failures and warnings. %s lies closest to the ideal of "
                            "every check (weighted distance %.3g), but %s is about as close (%.3g, within %g %% and "
@@ -179,6 +180,15 @@ std::vector<std::string> reasons_for(const assessment& as) {
                            tied, tied == 1 ? "" : "s", tied == 1 ? "has" : "have", closest.name.c_str(),
                            closest.badness, best.name.c_str(), best.badness, 100 * near_share, near_margin,
                            best.freedom, closest.freedom));
+    const judged& simplest = as.candidates[as.simplest];
+    if (&simplest != &best)
+        out.push_back(text("%s, about as close and fixed by fewer numbers (%u against %u), lies farther from the "
+                           "record's slow part away from the shock: an rms distance of %.3g against %.3g in the "
+                           "record's unit, each charged for how much it follows noise, where differences below %g "
+                           "of the record's peak do not count. It leaves part of a shift that changes there.",
+                           simplest.name.c_str(), simplest.freedom, best.freedom,
+                           std::sqrt(std::max(0.0, simplest.slow_fit)), std::sqrt(std::max(0.0, best.slow_fit)),
+                           fit_tolerance));
     for (const judged& j : as.candidates)
         if (j.name == "run" && &j != &best)
             out.push_back(text("The run's own baseline has %s and %s (weighted distance %.3g).",
@@ -212,10 +222,12 @@ std::vector<candidate> usual_fixes(std::span<const double> t, std::span<const do
                                    unsigned knot_count) {
     std::vector<candidate> out;
     const double duration = t.back() - t.front();
-    // A fix this record does not allow is left out; the others stand.
-    const auto add = [&](std::string name, std::string what, unsigned freedom, auto make) {
+    // A fix this record does not allow is left out; the others stand. Each
+    // keeps its method, so that how much it follows noise can be measured.
+    const auto add = [&](std::string name, std::string what, unsigned freedom, baseline_method method) {
         try {
-            out.push_back({std::move(name), std::move(what), make(), false, freedom});
+            std::vector<double> b = method(t, a);
+            out.push_back({std::move(name), std::move(what), std::move(b), false, freedom, std::move(method)});
         } catch (const assess_error&) {
         }
     };
@@ -224,15 +236,19 @@ std::vector<candidate> usual_fixes(std::span<const double> t, std::span<const do
     const auto highpass_freedom = [&](double corner) {
         return static_cast<unsigned>(std::max(1.0, std::ceil(2 * corner * duration)));
     };
-    add("mean", "the mean of the pre-event window removed", 1, [&] { return pre_event_mean(t, a, w); });
-    add("detrend", "the least-squares straight line removed", 2, [&] { return linear_detrend(t, a); });
+    using span = std::span<const double>;
+    add("mean", "the mean of the pre-event window removed", 1, [w](span x, span y) { return pre_event_mean(x, y, w); });
+    add("detrend", "the least-squares straight line removed", 2, [](span x, span y) { return linear_detrend(x, y); });
+    const auto highpass = [](double corner) {
+        return [corner](span x, span y) { return highpass_baseline(x, y, corner); };
+    };
     for (double corner : {1.0, 2.0, 5.0, 10.0})
         add(text("highpass_%g", corner), text("zero-phase Butterworth high-pass at %g Hz", corner),
-            highpass_freedom(corner), [&] { return highpass_baseline(t, a, corner); });
+            highpass_freedom(corner), highpass(corner));
     try {
         const double corner = choose_corner(t, w);
         add("highpass_record", text("zero-phase Butterworth high-pass at %.3g Hz, the corner the record suggests", corner),
-            highpass_freedom(corner), [&] { return highpass_baseline(t, a, corner); });
+            highpass_freedom(corner), highpass(corner));
     } catch (const assess_error&) {
     }
     // The velocity fits: before the event a line (two numbers) or the
@@ -242,21 +258,21 @@ std::vector<candidate> usual_fixes(std::span<const double> t, std::span<const do
     for (unsigned order = 1; order <= 3; ++order)
         add(text("velocity_poly_%u", order),
             text("derivative of a velocity polynomial of order %u fitted from the event on", order), before + order,
-            [&] { return velocity_polynomial(t, a, w, order); });
+            [w, order](span x, span y) { return velocity_polynomial(x, y, w, order); });
     for (unsigned order = 1; order <= 3; ++order)
         add(text("settled_poly_%u", order),
             text("derivative of a velocity polynomial of order %u fitted after the shock", order), before + order,
-            [&] { return settled_velocity_polynomial(t, a, w, order); });
+            [w, order](span x, span y) { return settled_velocity_polynomial(x, y, w, order); });
     // A cubic spline of k intervals has k + 3 coefficients; its derivative k + 2.
     try {
         const unsigned intervals = settled_spline_intervals(t, w);
         add("settled_spline",
             text("derivative of a cubic spline of %u intervals fitted to the velocity after the shock", intervals),
-            before + intervals + 2, [&] { return settled_velocity_spline(t, a, w); });
+            before + intervals + 2, [w](span x, span y) { return settled_velocity_spline(x, y, w); });
     } catch (const assess_error&) {
     }
     add("piecewise", text("least-squares piecewise-linear baseline with %u knots, none inside the shock", knot_count),
-        knot_count, [&] { return piecewise_linear(t, a, w, knot_count); });
+        knot_count, [w, knot_count](span x, span y) { return piecewise_linear(x, y, w, knot_count); });
     return out;
 }
 
@@ -307,6 +323,7 @@ assessment assess(const spectrum_plan& plan, std::span<const double> t, std::spa
     }
     judge(as.record, plan, *work, t, a, w, opt, as.low, nullptr);
 
+    std::vector<baseline_method> methods;
     for (candidate& c : candidates) {
         if (c.baseline.size() != a.size())
             throw assess_error(text("the candidate %s has %zu baseline values for %zu samples", c.name.c_str(),
@@ -319,6 +336,7 @@ assessment assess(const spectrum_plan& plan, std::span<const double> t, std::spa
         j.baseline = std::move(c.baseline);
         judge(j, plan, *work, t, a, w, opt, as.low, &as.record);
         as.candidates.push_back(std::move(j));
+        methods.push_back(std::move(c.method));
     }
 
     // Fewest failures, then fewest warnings, then closest to the checks'
@@ -326,6 +344,10 @@ assessment assess(const spectrum_plan& plan, std::span<const double> t, std::spa
     // candidates about as good (as many failures and warnings, and nearly
     // as close), the one fixed by fewest numbers: a baseline with more
     // freedom passes the checks more easily without being nearer the truth.
+    // But not one that lies farther from the record's slow part away from
+    // the shock than another of them by more than fit_tolerance of the
+    // record's peak (after the charge for following noise): that one leaves
+    // part of a shift that changes there, which the checks see too little.
     const auto better = [](const judged& x, const judged& y) {
         if (x.fails != y.fails) return x.fails < y.fails;
         if (x.warns != y.warns) return x.warns < y.warns;
@@ -335,14 +357,42 @@ assessment assess(const spectrum_plan& plan, std::span<const double> t, std::spa
     for (std::size_t k = 1; k < as.candidates.size(); ++k)
         if (better(as.candidates[k], as.candidates[closest])) closest = k;
     as.closest = closest;
-    as.recommended = closest;
     const judged& top = as.candidates[closest];
     const double near = top.badness * (1 + near_share) + near_margin;
+    std::vector<std::size_t> equals;
     for (std::size_t k = 0; k < as.candidates.size(); ++k) {
         const judged& c = as.candidates[k];
-        const judged& r = as.candidates[as.recommended];
-        if (c.fails != top.fails || c.warns != top.warns || !(c.badness <= near)) continue;
-        if (c.freedom < r.freedom || (c.freedom == r.freedom && c.badness < r.badness)) as.recommended = k;
+        if (c.fails == top.fails && c.warns == top.warns && c.badness <= near) equals.push_back(k);
+    }
+    const auto simpler = [&](std::size_t x, std::size_t y) {
+        const judged& p = as.candidates[x];
+        const judged& q = as.candidates[y];
+        return p.freedom < q.freedom || (p.freedom == q.freedom && p.badness < q.badness);
+    };
+    as.simplest = closest;
+    for (std::size_t k : equals)
+        if (simpler(k, as.simplest)) as.simplest = k;
+    as.recommended = as.simplest;
+    if (equals.size() > 1) {
+        std::vector<fit_subject> subjects;
+        for (std::size_t k : equals) subjects.push_back({as.candidates[k].baseline, methods[k] ? &methods[k] : nullptr});
+        const std::vector<double> fits = slow_fit(t, a, w, subjects);
+        double least = std::numeric_limits<double>::infinity();
+        for (std::size_t e = 0; e < equals.size(); ++e) {
+            as.candidates[equals[e]].slow_fit = fits[e];
+            if (std::isfinite(fits[e])) least = std::min(least, fits[e]);
+        }
+        double peak = 0;
+        for (double x : a) peak = std::max(peak, std::abs(x));
+        const double allowed = least + (fit_tolerance * peak) * (fit_tolerance * peak);
+        as.recommended = closest;
+        bool first = true;
+        for (std::size_t k : equals) {
+            const double f = as.candidates[k].slow_fit;
+            if (std::isfinite(f) && f > allowed) continue;
+            if (first || simpler(k, as.recommended)) as.recommended = k;
+            first = false;
+        }
     }
     as.reasons = reasons_for(as);
     return as;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assess/checks.h"
+#include "assess/slow_fit.h"
 #include "assess/windows.h"
 #include "spectrum/plan.h"
 
@@ -38,6 +39,7 @@ struct candidate {
     std::vector<double> baseline;
     bool searched = false;  // one of the independent searches
     unsigned freedom = 0;
+    baseline_method method;  // how the baseline was made from the record; empty when not known (a search)
 };
 
 // A candidate, or the record itself, with everything the checks found.
@@ -56,6 +58,10 @@ struct judged {
     double v_event = 0;              // velocity at the event
     double v_end = 0;                // velocity at the last sample
     std::vector<check> checks;
+    // Estimated mean square distance from the record's slow part away from
+    // the shock (see slow_fit), in a's unit squared; NaN when not measured
+    // (only candidates about as good as the closest one are).
+    double slow_fit = std::numeric_limits<double>::quiet_NaN();
     int fails = 0;
     int warns = 0;
     double badness = 0;              // how far the checks are from their limits, summed with weights; 0 is ideal
@@ -69,6 +75,7 @@ struct assessment {
     std::vector<judged> candidates;  // in the order given
     std::size_t recommended = 0;     // index into candidates
     std::size_t closest = 0;         // the candidate closest to the checks' ideals (see assess)
+    std::size_t simplest = 0;        // the near equal of the closest fixed by fewest numbers (see assess)
     std::vector<std::string> reasons;  // why, in sentences
 };
 

@@ -14,6 +14,20 @@
 
 namespace basetrim::assess {
 
+// A second difference takes away any slow baseline, and the median ignores
+// the few samples of a leftover transient; for white noise of rms sigma the
+// median absolute second difference is 0.6745 * sqrt(6) * sigma.
+double noise_rms(std::span<const double> a, const event_windows& w) {
+    const std::size_t n = a.size();
+    const std::size_t first = std::min(w.tail_start, n - std::min(n, std::max<std::size_t>(3, n / 5)));
+    std::vector<double> d;
+    for (std::size_t i = std::max<std::size_t>(first, 1); i + 1 < n; ++i)
+        d.push_back(std::abs(a[i + 1] - 2 * a[i] + a[i - 1]));
+    if (d.empty()) return 0;
+    std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
+    return d[d.size() / 2] / (0.6745 * std::sqrt(6.0));
+}
+
 namespace {
 
 // The velocity of a - b, after checking that record, baseline and windows fit.
@@ -32,22 +46,6 @@ double scale_of(std::span<const double> v, const event_windows& w) {
     for (std::size_t i = w.event; i <= last; ++i) scale = std::max(scale, std::abs(v[i] - v[w.event]));
     if (!(scale > 0)) throw assess_error("the velocity does not change in the shock: there is no scale for the velocity checks");
     return scale;
-}
-
-// The record's broadband noise, rms, in a's unit: from the median absolute
-// second difference over the settled tail (or the last tail_fraction of the
-// record). A second difference takes away any slow baseline, and the median
-// ignores the few samples of a leftover transient; for white noise of rms
-// sigma it is 0.6745 * sqrt(6) * sigma.
-double noise_rms(std::span<const double> a, const event_windows& w) {
-    const std::size_t n = a.size();
-    const std::size_t first = std::min(w.tail_start, n - std::min(n, std::max<std::size_t>(3, n / 5)));
-    std::vector<double> d;
-    for (std::size_t i = std::max<std::size_t>(first, 1); i + 1 < n; ++i)
-        d.push_back(std::abs(a[i + 1] - 2 * a[i] + a[i - 1]));
-    if (d.empty()) return 0;
-    std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
-    return d[d.size() / 2] / (0.6745 * std::sqrt(6.0));
 }
 
 // What broadband noise alone gives a velocity check: integrated white noise

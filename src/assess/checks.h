@@ -36,6 +36,11 @@ struct band {
     double f2 = 0;
 };
 
+// The record's broadband noise, rms, in a's unit: from the median absolute
+// second difference over the settled tail, or over the last fifth of the
+// record (at least three samples) when that starts earlier.
+double noise_rms(std::span<const double> a, const event_windows& w);
+
 // The velocity's scale in the shock, used by the velocity checks: the
 // largest |v - v(event)| over the shock window of a - b. Throws
 // assess_error when it is zero or the record, baseline or windows do not

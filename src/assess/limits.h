@@ -29,6 +29,12 @@ inline constexpr double spline_spacing = 0.2;          // s: knot spacing of the
 inline constexpr unsigned max_spline_intervals = 200;   // most intervals of a velocity spline
 inline constexpr double corner_slack = 1e-3;            // share by which a corner may fall below 1 / duration (times printed to few decimals)
 
+// --- the fit away from the shock (slow_fit) ---
+inline constexpr double slow_corner = 50.0;             // Hz: the record's slow part lies below this; a shift's does
+inline constexpr double slow_margin_periods = 3.0;      // corner periods left out before and after the shock window
+inline constexpr unsigned slow_probes = 8;              // random-sign probes that estimate how much a method follows noise
+inline constexpr double fit_tolerance = 1e-4;           // share of peak |a|: rms differences of fit below it are no difference
+
 // --- checks; each ratio is a share in percent ---
 inline constexpr double noise_sigmas = 2.0;             // standard deviations of the noise's velocity random walk not counted by the velocity checks
 inline constexpr double event_velocity_pass = 5.0;      // %: |v(event)| of the shock's velocity scale, most for pass

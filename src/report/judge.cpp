@@ -82,7 +82,7 @@ void add_searches(judgement& j, const report_request& req, const time_history& t
         }
         cands.push_back({"search_" + std::to_string(k + 1),
                          "the run's search with the arbitrary integer " + std::to_string(m.seed), m.baseline, true,
-                         search_freedom(m.knot_t.size())});
+                         search_freedom(m.knot_t.size()), {}});
         found.push_back(cands.size() - 1);
     }
     if (found.size() >= 2) {
@@ -94,7 +94,7 @@ void add_searches(judgement& j, const report_request& req, const time_history& t
         }
         std::vector<double> median = assess::median_baseline(baselines);
         cands.push_back({"search_median", "the median of the independent searches' baselines, sample by sample",
-                         std::move(median), true, freedom});
+                         std::move(median), true, freedom, {}});
     }
     j.ensemble_note = std::to_string(found.size()) + " independent searches with " + std::to_string(ans.ntrials) +
                       " trials each, arbitrary integers far apart so that no two share a trial (neighbouring "
@@ -145,7 +145,7 @@ judgement judge_run(const report_request& req, const time_history& th, const std
         assess::check_record(t, a);
         const assess::event_windows w = assess::windows_for(t, a, opt);
         std::vector<assess::candidate> cands;
-        cands.push_back({"run", "the run's own baseline (output file 1)", baseline, false, search_freedom(knot_count)});
+        cands.push_back({"run", "the run's own baseline (output file 1)", baseline, false, search_freedom(knot_count), {}});
         for (assess::candidate& c : assess::usual_fixes(t, a, w, static_cast<unsigned>(std::max<size_t>(knot_count, 2))))
             cands.push_back(std::move(c));
         add_searches(j, req, th, own ? nullptr : plan, cands);

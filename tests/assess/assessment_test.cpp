@@ -134,9 +134,9 @@ TEST(assess_recommendation_rule, takes_the_simplest_of_corrections_the_checks_ca
     std::vector<double> half = r.shift;
     for (double& x : half) x *= 0.5;
     const assessment tied = assess::assess(*plan, r.t, r.a, w, {},
-                                           {{"free", "the truth, held by many numbers", r.shift, false, 50},
-                                            {"half", "half the truth, held by one", half, false, 1},
-                                            {"simple", "the truth, held by two numbers", r.shift, false, 2}});
+                                           {{"free", "the truth, held by many numbers", r.shift, false, 50, {}},
+                                            {"half", "half the truth, held by one", half, false, 1, {}},
+                                            {"simple", "the truth, held by two numbers", r.shift, false, 2, {}}});
     EXPECT_EQ("free", tied.candidates[tied.closest].name);
     EXPECT_EQ("simple", tied.candidates[tied.recommended].name);
     bool said = false;
@@ -144,8 +144,8 @@ TEST(assess_recommendation_rule, takes_the_simplest_of_corrections_the_checks_ca
     EXPECT_TRUE(said);
 
     const assessment apart = assess::assess(*plan, r.t, r.a, w, {},
-                                            {{"free", "the truth", r.shift, false, 50},
-                                             {"half", "half the truth", half, false, 1}});
+                                            {{"free", "the truth", r.shift, false, 50, {}},
+                                             {"half", "half the truth", half, false, 1, {}}});
     EXPECT_EQ("free", apart.candidates[apart.recommended].name);
 }
 
@@ -163,7 +163,7 @@ TEST(assess_recommendation_rule, does_not_count_the_low_band_agreement) {
     assess_options opt;
     opt.band_f1 = 300;
     opt.band_f2 = 450;
-    const assessment as = assess::assess(*plan, t, a, w, opt, {{"truth", "the true shift", shift, false, 2}});
+    const assessment as = assess::assess(*plan, t, a, w, opt, {{"truth", "the true shift", shift, false, 2, {}}});
     const judged& truth = as.candidates.front();
     int counted = 0;
     bool agreement_failed = false;
@@ -189,7 +189,7 @@ TEST(assess_errors, name_what_is_wrong) {
     const event_windows w = windows_for(r.t, r.a, {});
     EXPECT_EQ("there is no candidate correction to judge", error_of([&] { assess::assess(*plan, r.t, r.a, w, {}, {}); }));
     EXPECT_EQ("the candidate short has 3 baseline values for 8192 samples",
-              error_of([&] { assess::assess(*plan, r.t, r.a, w, {}, {{"short", "too short", {1, 2, 3}, false}}); }));
+              error_of([&] { assess::assess(*plan, r.t, r.a, w, {}, {{"short", "too short", {1, 2, 3}, false, 0, {}}}); }));
     assess_options opt;
     opt.band_f1 = 50;
     opt.band_f2 = 20;
