@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "assess/assessment.h"
 #include "assess/error.h"
+#include "assess/fixes.h"
 #include "core/output.h"
 #include "error_of.h"
 #include "records.h"
@@ -148,6 +150,51 @@ TEST(assess_recommendation_rule, takes_the_simplest_of_corrections_the_checks_ca
                                              {"half", "half the truth", half, false, 1, {}}});
     EXPECT_EQ("free", apart.candidates[apart.recommended].name);
 }
+
+// A wander between the shock and the tail whose velocity, one sine period,
+// starts and ends at zero and averages zero: the velocity checks cannot see
+// it, so the pre-event mean and a piecewise-linear fit are near equals.
+// Where the wander is large against the record's peak, the mean lies far
+// from the record's slow part away from the shock and the piecewise fit is
+// taken; where it is below the fit tolerance, the simpler mean is.
+struct wander_case {
+    double size;           // peak of the wander's acceleration
+    const char* expected;  // the recommended candidate
+};
+
+void PrintTo(const wander_case& c, std::ostream* os) { *os << "wander " << c.size; }
+
+class hidden_wander : public ::testing::TestWithParam<wander_case> {};
+
+TEST_P(hidden_wander, is_left_only_when_it_is_below_the_fit_tolerance) {
+    shifted r = ring_with(shift_kind::offset, 0);
+    constexpr double first = 0.5, period = 0.2;
+    for (std::size_t i = 0; i < r.t.size(); ++i) {
+        const double u = (r.t[i] - first) / period;
+        r.shift[i] = u >= 0 && u < 1 ? GetParam().size * std::cos(2 * M_PI * u) : 0;
+        r.a[i] += r.shift[i];
+    }
+    const auto plan = plan_for(r.t);
+    const event_windows w = windows_for(r.t, r.a, {});
+    ASSERT_LT(w.shock_end_time, first);
+    ASSERT_GT(w.tail_start_time, first + period);
+    using span = std::span<const double>;
+    const assess::baseline_method mean = [w](span t, span a) { return assess::pre_event_mean(t, a, w); };
+    const assess::baseline_method piecewise = [w](span t, span a) { return assess::piecewise_linear(t, a, w, 40); };
+    const assessment as = assess::assess(*plan, r.t, r.a, w, {},
+                                         {{"mean", "the pre-event mean", mean(r.t, r.a), false, 1, mean},
+                                          {"piecewise", "40 knots", piecewise(r.t, r.a), false, 40, piecewise}});
+    EXPECT_EQ(as.candidates[0].fails, as.candidates[1].fails);
+    EXPECT_EQ(as.candidates[0].warns, as.candidates[1].warns);
+    EXPECT_EQ(GetParam().expected, as.candidates[as.recommended].name);
+    EXPECT_EQ("mean", as.candidates[as.simplest].name);
+    bool said = false;
+    for (const std::string& reason : as.reasons) said |= reason.find("lies farther from the record's slow part") != std::string::npos;
+    EXPECT_EQ(said, as.recommended != as.simplest);
+}
+
+INSTANTIATE_TEST_SUITE_P(assess, hidden_wander,
+                         ::testing::Values(wander_case{0.5, "piecewise"}, wander_case{0.001, "mean"}));
 
 // The low-band agreement is shown with its verdict but not counted among
 // the failures and warnings: a shock's own spectra may differ at low
