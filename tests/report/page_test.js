@@ -182,9 +182,14 @@ function alternatives_tests(check, r) {
     const box = box_of(off);
     box.click();
     check('ticking a candidate shows it in both plots', box.checked && shown(off), off.label);
+    // Alone in the plots, so that curves that coincide with it (near-zero
+    // velocities of several good corrections) cannot hide it.
+    const others = alt.lines.filter(l => l !== off && box_of(l).checked);
+    others.forEach(l => box_of(l).click());
     check('a ticked candidate is drawn in both plots',
           drawn(vu, off.vel_k, 'alt-velocity-plot') >= 20 && drawn(su, off.spec_k, 'alt-spectrum-plot') >= 20,
-          `${drawn(vu, off.vel_k, 'alt-velocity-plot')} ${drawn(su, off.spec_k, 'alt-spectrum-plot')}`);
+          `${off.label}: ${drawn(vu, off.vel_k, 'alt-velocity-plot')} ${drawn(su, off.spec_k, 'alt-spectrum-plot')}`);
+    others.forEach(l => box_of(l).click());
     box.click();
     check('clearing it hides it in both plots', !box.checked && hidden(off), off.label);
   } else {
