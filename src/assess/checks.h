@@ -114,9 +114,10 @@ check check_baseline_size(std::span<const double> a, std::span<const double> b);
 // least-squares fit by a straight line and a step (at the sample where it
 // fits best) over the shock window, as a share (%) of the rms of
 // a - pre_level there. A zero shift is often a step in the shock, which
-// that fit takes whole, whatever its size. Pass up to baseline_bend_pass, warn up to
-// baseline_bend_warn; a shock window of fewer than 3 samples or an empty b
-// gives 0. Throws assess_error when the sizes or windows do not fit.
+// that fit takes whole, whatever its size. Pass up to baseline_bend_pass,
+// warn up to baseline_bend_warn; a shock window of fewer than 3 samples or
+// an empty b gives 0. Throws assess_error when the sizes or windows do not
+// fit.
 check check_baseline_bend(std::span<const double> t, std::span<const double> a, std::span<const double> b,
                           const event_windows& w);
 
