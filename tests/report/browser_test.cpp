@@ -267,7 +267,7 @@ TEST_F(browser, searches_draw_their_band) {
     report::report_data d = report::gather_report(req);
     ASSERT_TRUE(d.plan);
     std::vector<assess::candidate> cands;
-    for (const assess::judged& c : d.judged.as.candidates) cands.push_back({c.name, c.what, c.baseline, false});
+    for (const assess::judged& c : d.judged.as.candidates) cands.push_back({c.name, c.what, c.baseline, false, 0, {}});
     const std::vector<double>& run = d.baseline;
     const std::vector<std::string> names = {"search_1", "search_2", "search<3>&"};
     const double gains[] = {0.9, 1.3, 1.15};  // the median, 1.15, lies apart from the run's line
@@ -275,10 +275,10 @@ TEST_F(browser, searches_draw_their_band) {
     for (size_t k = 0; k < names.size(); ++k) {
         std::vector<double> b(run.size());
         for (size_t i = 0; i < b.size(); ++i) b[i] = gains[k] * run[i];
-        cands.push_back({names[k], "an independent search", b, true});
+        cands.push_back({names[k], "an independent search", b, true, 0, {}});
     }
     for (size_t k = cands.size() - names.size(); k < cands.size(); ++k) members.push_back(&cands[k].baseline);
-    cands.push_back({"search_median", "the pointwise median of the searches", assess::median_baseline(members), true});
+    cands.push_back({"search_median", "the pointwise median of the searches", assess::median_baseline(members), true, 0, {}});
     d.judged.as = assess::assess(*d.plan, d.time, d.th.amp_in, d.judged.as.windows, req.judge, std::move(cands));
     const std::string path = dir_->file("searches.html");
     report::write_page(path, report::report_page(d));
