@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 #include <vector>
 
 #include "assess/error.h"
+#include "assess/fit.h"
 #include "assess/fixes.h"
 #include "assess/limits.h"
 #include "assess/record.h"
@@ -78,23 +78,6 @@ void run(const std::vector<section>& sections, std::vector<double>& x) {
     }
 }
 
-// The value at y[0] of the least-squares line through y[k] at k = 0, 1, ...
-// (at least two values).
-double end_level(std::span<const double> y) {
-    const double m = static_cast<double>(y.size());
-    const double mean_k = (m - 1) / 2;
-    double mean_y = 0;
-    for (double v : y) mean_y += v;
-    mean_y /= m;
-    double sxy = 0, sxx = 0;
-    for (std::size_t k = 0; k < y.size(); ++k) {
-        const double dk = static_cast<double>(k) - mean_k;
-        sxy += dk * (y[k] - mean_y);
-        sxx += dk * dk;
-    }
-    return mean_y - sxy / sxx * mean_k;
-}
-
 }  // namespace
 
 std::vector<double> highpass_baseline(std::span<const double> t, std::span<const double> a, double corner_hz) {
@@ -118,10 +101,8 @@ std::vector<double> highpass_baseline(std::span<const double> t, std::span<const
     const std::size_t pad = std::min(n - 1, static_cast<std::size_t>(std::ceil(highpass_pad_periods * rate / corner_hz)));
     const std::size_t span = std::clamp<std::size_t>(
         static_cast<std::size_t>(std::min(highpass_end_span, highpass_end_periods / corner_hz) * rate), 2, n);
-    const double start_level = end_level(a.first(span));
-    std::vector<double> tail(a.end() - static_cast<std::ptrdiff_t>(span), a.end());
-    std::reverse(tail.begin(), tail.end());
-    const double finish_level = end_level(tail);
+    const double start_level = fit_polynomial(t.first(span), a.first(span), 1).value(t.front());
+    const double finish_level = fit_polynomial(t.last(span), a.last(span), 1).value(t.back());
     std::vector<double> x(n + 2 * pad);
     for (std::size_t k = 1; k <= pad; ++k) {
         x[pad - k] = 2 * start_level - a[k];
